@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64, in a private prefix that is prepared once, on a
+# virtual display when none is set. Usage: wine-run.sh PROGRAM.exe [ARGS...]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export WINEPREFIX=${TAVIK_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+mkdir -p "$WINEPREFIX"
+(
+    flock 9
+    if [ ! -f "$WINEPREFIX/.tavik-ready" ]; then
+        "$wine" wineboot -i >/dev/null 2>&1
+        # Without a window manager, hiding a window would cost 2 s each time.
+        "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        /usr/lib/wine/wineserver -w
+        touch "$WINEPREFIX/.tavik-ready"
+    fi
+) 9>"$WINEPREFIX.lock"
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" "$@"
+fi
+exec "$wine" "$@"

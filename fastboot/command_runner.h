@@ -1,0 +1,37 @@
+// The process seam: run one console command and capture its output.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/cstring.h"
+
+namespace fastboot {
+
+// Starts "strCommand strArgument" (joined by one space) without a console window and returns
+// everything the child writes to stdout and stderr, in pipe order, once the output has ended.
+// A command that cannot be run gives an empty text. Implemented once per OS.
+CString RunCommand(CString strCommand, CString strArgument);
+
+// The joined command line; over kMaxCommandLine characters it is never run.
+CString JoinCommandLine(const CString& strCommand, const CString& strArgument);
+constexpr int kMaxCommandLine = 1023;
+
+// Appends one read's bytes, cut short before the first NUL: the result never holds one.
+void AppendRead(CString& strResult, const char* pBuffer, std::size_t nRead);
+
+// What the fastboot steps call; tests substitute their own.
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    virtual CString Run(const CString& strCommand, const CString& strArgument) = 0;
+};
+
+// Runs commands for real, through RunCommand.
+class ConsoleCommandRunner final : public CommandRunner {
+public:
+    CString Run(const CString& strCommand, const CString& strArgument) override {
+        return RunCommand(strCommand, strArgument);
+    }
+};
+
+}  // namespace fastboot

@@ -1,0 +1,73 @@
+// The fastboot step catalogue: fixed command lines, and how each transcript is judged.
+#include "fastboot/fastboot_steps.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace fastboot {
+namespace {
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& lowerWord) {
+    auto it = std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) == b;
+                          });
+    return it != text.end();
+}
+
+}  // namespace
+
+int JudgeStepOutput(const CString& strOutput) {
+    // Older clients print "finished" even after a refused write, newer ones "Finished" on
+    // success only; "FAILED" is what both print for a refusal.
+    const bool finished = ContainsIgnoringCase(strOutput.str(), "finished");
+    const bool failed = strOutput.Find("FAILED") >= 0;
+    return finished && !failed ? 0 : -1;
+}
+
+CString FastbootSteps::QueryDevices() {
+    return CleanDeviceList(m_runner.Run("fastboot\\fastboot devices", ""));
+}
+
+int FastbootSteps::Flash(const char* pszCommand, const CString& strFolder,
+                         const char* pszImage) {
+    return JudgeStepOutput(m_runner.Run(CString(pszCommand) + strFolder + pszImage, ""));
+}
+
+int FastbootSteps::FlashResizeBootloader(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash bootloader ", strFolder,
+                 "u-boot_recover_partition_ver.bin");
+}
+int FastbootSteps::FlashFwbl1(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash fwbl1 ", strFolder, "bl\\bl1.bin");
+}
+int FastbootSteps::FlashBl2(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash bl2 ", strFolder, "bl\\bl2.bin");
+}
+int FastbootSteps::FlashTzsw(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash tzsw ", strFolder, "bl\\tzsw.bin");
+}
+int FastbootSteps::FlashBootloader(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash bootloader ", strFolder, "u-boot.bin");
+}
+int FastbootSteps::FlashKernel(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash kernel ", strFolder, "r58-kernel");
+}
+int FastbootSteps::FlashRamdisk(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash ramdisk ", strFolder, "r58-ramdisk.img");
+}
+int FastbootSteps::FlashSystem(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash system ", strFolder, "r58-system.img");
+}
+int FastbootSteps::FlashUserdata(const CString& strFolder) {
+    return Flash("fastboot\\fastboot flash userdata ", strFolder, "r58-userdata.img");
+}
+
+int FastbootSteps::EraseFat() {
+    return JudgeStepOutput(m_runner.Run("fastboot\\fastboot erase fat", ""));
+}
+
+void FastbootSteps::RebootDevice() { m_runner.Run("fastboot\\fastboot reboot", ""); }
+
+}  // namespace fastboot

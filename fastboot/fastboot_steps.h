@@ -1,0 +1,41 @@
+// The fastboot commands of a recovery run, each run once through the process seam.
+// Flash and erase steps answer 0 or -1; the device query answers the cleaned device list.
+#pragma once
+
+#include "fastboot/command_runner.h"
+#include "platform/cstring.h"
+
+namespace fastboot {
+
+class FastbootSteps {
+public:
+    explicit FastbootSteps(CommandRunner& runner) : m_runner(runner) {}
+
+    // Sends "fastboot\fastboot devices"; waits for the listing.
+    CString QueryDevices();
+    // Each sends "fastboot\fastboot flash <partition> <folder><image>"; waits for the write.
+    int FlashResizeBootloader(const CString& strFolder);
+    int FlashFwbl1(const CString& strFolder);
+    int FlashBl2(const CString& strFolder);
+    int FlashTzsw(const CString& strFolder);
+    int FlashBootloader(const CString& strFolder);
+    int FlashKernel(const CString& strFolder);
+    int FlashRamdisk(const CString& strFolder);
+    int FlashSystem(const CString& strFolder);
+    int FlashUserdata(const CString& strFolder);
+    // Sends "fastboot\fastboot erase fat".
+    int EraseFat();
+    // Sends "fastboot\fastboot reboot"; the outcome is not judged.
+    void RebootDevice();
+
+private:
+    int Flash(const char* pszCommand, const CString& strFolder, const char* pszImage);
+    CommandRunner& m_runner;
+};
+
+// 0 when a flash or erase transcript reports success, else -1.
+int JudgeStepOutput(const CString& strOutput);
+// The device listing with every "fastboot" removed and outer white space trimmed.
+CString CleanDeviceList(CString strOutput);
+
+}  // namespace fastboot

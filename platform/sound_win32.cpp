@@ -1,0 +1,23 @@
+// The sound seam on Windows: PlaySoundA, asynchronous, latest request wins.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "platform/sound.h"
+
+namespace platform {
+namespace {
+
+class WinmmSound final : public Sound {
+public:
+    void Play(const CString& strPath) override {
+        // No SND_FILENAME and no SND_NODEFAULT: a missing file plays the default sound.
+        PlaySoundA(strPath.GetString(), GetModuleHandleA(nullptr), SND_ASYNC);
+    }
+    void StopAll() override { PlaySoundA(nullptr, nullptr, SND_ASYNC | SND_PURGE | SND_NOWAIT); }
+};
+
+}  // namespace
+
+std::shared_ptr<Sound> MakeSystemSound() { return std::make_shared<WinmmSound>(); }
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// The worker of one recovery run, from the device wait to the enabled buttons.
+#include "recovery/recovery_sequence.h"
+
+#include <memory>
+
+#include "fastboot/fastboot_steps.h"
+#include "recovery/sound_cues.h"
+#include "recovery/watchdog.h"
+#include "ui/string_table.h"
+
+namespace recovery {
+namespace {
+
+using ui::Button;
+using ui::RunState;
+using ui::ThreadParams;
+
+constexpr unsigned kAfterConnectMs = 2000;
+constexpr unsigned kAfterRebootMs = 2000;
+constexpr unsigned kAfterReconnectMs = 1000;
+
+using FlashStep = int (fastboot::FastbootSteps::*)(const CString&);
+
+struct Step {
+    StringId text;
+    FlashStep flash;  // null for the erase, the one step without an image
+};
+
+constexpr Step kSteps[] = {
+    {IDS_STEP_2, &fastboot::FastbootSteps::FlashFwbl1},
+    {IDS_STEP_3, &fastboot::FastbootSteps::FlashBl2},
+    {IDS_STEP_4, &fastboot::FastbootSteps::FlashTzsw},
+    {IDS_STEP_5, &fastboot::FastbootSteps::FlashBootloader},
+    {IDS_STEP_6, &fastboot::FastbootSteps::FlashKernel},
+    {IDS_STEP_7, &fastboot::FastbootSteps::FlashRamdisk},
+    {IDS_STEP_8, &fastboot::FastbootSteps::FlashSystem},
+    {IDS_STEP_9, &fastboot::FastbootSteps::FlashUserdata},
+    {IDS_STEP_10, nullptr},
+};
+
+void WaitForDevice(fastboot::FastbootSteps& steps) {
+    const CString strExpected = kExpectedDevice;
+    CString strDevices;
+    do {
+        strDevices = steps.QueryDevices();
+    } while (!(strDevices == strExpected));
+}
+
+}  // namespace
+
+void StartRun(const std::shared_ptr<ui::RunState>& state) {
+    // A new serial first, so the last run's sleeping watchdog and busy loop stay ended even
+    // though the counter and the flag come alive again.
+    state->NextRunSerial();
+    state->m_nIdleSeconds = 0;
+    state->EnableButton(Button::Start, false);
+    state->EnableButton(Button::Driver, false);
+    state->Clock().BeginThread(RecoveryThreadProc, new ThreadParams{state});
+}
+
+unsigned RecoveryThreadProc(void* pParam) {
+    // The block goes on to the watchdog, which frees it; until then it is ours.
+    std::unique_ptr<ThreadParams> params(static_cast<ThreadParams*>(pParam));
+    const std::shared_ptr<RunState> owner = params->state;
+    RunState& state = *owner;
+    fastboot::FastbootSteps steps(state.Runner());
+
+    const CString strFolder = kImagesFolder;
+    const CString strFinished = LoadText(IDS_STEP_FINISHED);
+    const CString strReboot = LoadText(IDS_REBOOT);
+
+    state.FocusLog();
+    state.ShowText(LoadText(IDS_CONNECT_PROMPT));
+    WaitForDevice(steps);
+
+    state.FocusLog();
+    state.Sound().Play(kCueStart);
+    state.ShowText(LoadText(IDS_CONNECTED));
+    state.Clock().BeginThread(WatchdogThreadProc, params.release());
+    state.EnableButton(Button::Exit, false);
+    state.Clock().Sleep(kAfterConnectMs);
+    state.m_bBusySound = true;
+    state.Clock().BeginThread(BusySoundThreadProc, new ThreadParams{owner});
+
+    state.AppendLog(LoadText(IDS_STEP_1), true);
+    // A failed repartitioning is not judged: the reboot and the later steps tell.
+    steps.FlashResizeBootloader(strFolder);
+    state.Sound().Play(kCueStep);
+    state.AppendLog(strFinished, true);
+    state.AppendLog(strReboot, true);
+    steps.RebootDevice();
+    state.Clock().Sleep(kAfterRebootMs);
+    WaitForDevice(steps);
+    state.Clock().Sleep(kAfterReconnectMs);
+
+    int nFailure = 0;
+    for (const Step& step : kSteps) {
+        state.AppendLog(LoadText(step.text), true);
+        if (nFailure == 0) {
+            nFailure = step.flash ? (steps.*step.flash)(strFolder) : steps.EraseFat();
+        }
+        state.Sound().Play(kCueStep);
+        state.AppendLog(strFinished, true);
+    }
+
+    if (nFailure == 0) {
+        state.AppendLog(strReboot, true);
+        steps.RebootDevice();
+        state.AppendLog(LoadText(IDS_COMPLETED), false);
+        state.Sound().Play(kCueFinish);
+    } else {
+        // No reboot: the device stays in fastboot mode for another try.
+        state.Sound().Play(kCueFailure);
+        state.AppendLog(LoadText(IDS_FAILED), false);
+    }
+
+    state.m_bBusySound = false;
+    state.EmptyLog();
+    state.m_nIdleSeconds = -1;
+    state.EnableButton(Button::Start, true);
+    state.EnableButton(Button::Exit, true);
+    state.EnableButton(Button::Driver, true);
+    return nFailure == 0 ? kRunCompleted : kRunFailed;
+}
+
+}  // namespace recovery

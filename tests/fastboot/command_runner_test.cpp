@@ -1,0 +1,98 @@
+// RunCommand against a tiny probe child: what it captures, and what it refuses to run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fastboot/command_runner.h"
+
+namespace {
+
+using fastboot::RunCommand;
+
+class CommandRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(TAVIK_PROBE_DIR);
+        std::filesystem::remove("probe-ran.mark");
+    }
+    void TearDown() override { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+struct Capture {
+    const char* name;
+    const char* command;
+    std::string expected;
+};
+
+class CaptureTest : public CommandRunnerTest, public ::testing::WithParamInterface<Capture> {};
+
+TEST_P(CaptureTest, ReturnsWhatTheChildWrote) {
+    EXPECT_EQ(RunCommand(GetParam().command, "").str(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, CaptureTest,
+    ::testing::Values(
+        Capture{"nothing", ".\\runner_probe silent", ""},
+        Capture{"burst_of_250_bytes", ".\\runner_probe burst250", std::string(250, 'x')},
+        Capture{"nul_drops_the_rest_of_its_read", ".\\runner_probe nul", "abc"},
+        Capture{"stdout_and_stderr_in_pipe_order", ".\\runner_probe interleave",
+                "out1\nerr1\nout2\nerr2\nout3\nerr3\n"},
+        Capture{"no_standard_input", ".\\runner_probe stdin", "no-input"},
+        Capture{"missing_executable", ".\\no_such_program devices", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandRunnerTest, CapturesMegabytesWhole) {
+    const CString output = RunCommand(".\\runner_probe large", "30000");
+    EXPECT_EQ(output.GetLength(), 30000 * 100);
+    EXPECT_EQ(output.Find("\n\n"), -1);
+}
+
+TEST_F(CommandRunnerTest, ChildReceivesTheLineUnquoted) {
+#ifdef _WIN32
+    // Windows passes the joined line through verbatim, the joining space included.
+    EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "[.\\runner_probe args ]");
+    EXPECT_EQ(RunCommand(".\\runner_probe args a\\b", "c;d").str(),
+              "[.\\runner_probe args a\\b c;d]");
+#else
+    // Split on spaces, never by a shell; the fixed paths' backslashes become slashes.
+    EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "");
+    EXPECT_EQ(RunCommand(".\\runner_probe args a\\b  $(c)", "'d;e'").str(),
+              "[a/b][$(c)]['d;e']");
+#endif
+}
+
+TEST_F(CommandRunnerTest, OverLongLineIsNeverRun) {
+    // ".\runner_probe mark " plus padding plus the joining space.
+    const std::string head = ".\\runner_probe mark ";
+    const std::string fits(fastboot::kMaxCommandLine - head.size() - 1, 'p');
+    const std::string tooLong = fits + "p";
+
+    EXPECT_EQ(RunCommand(CString(head + tooLong), "").str(), "");
+    EXPECT_FALSE(std::filesystem::exists("probe-ran.mark"));
+
+    RunCommand(CString(head + fits), "");
+    EXPECT_TRUE(std::filesystem::exists("probe-ran.mark"));
+}
+
+TEST(CommandLineTest, JoinAlwaysKeepsTheSpace) {
+    EXPECT_EQ(fastboot::JoinCommandLine("fastboot\\fastboot devices", "").str(),
+              "fastboot\\fastboot devices ");
+    EXPECT_EQ(fastboot::JoinCommandLine("a", "b").str(), "a b");
+}
+
+TEST(CommandLineTest, ReadsAreCutAtTheirFirstNul) {
+    CString result;
+    fastboot::AppendRead(result, "ab\0cd", 5);
+    fastboot::AppendRead(result, "ef", 2);
+    fastboot::AppendRead(result, "\0gh", 3);
+    fastboot::AppendRead(result, "", 0);
+    EXPECT_EQ(result.str(), "abef");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Recording fakes for the window, sound and process seams, all writing one EventLog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "fastboot/command_runner.h"
+#include "platform/clock.h"
+#include "platform/sound.h"
+#include "tests/support/event_log.h"
+#include "ui/window.h"
+
+namespace testing_support {
+
+// Events: "text:<shown text>", "focus", "scroll", "enable:<Start|Exit|Driver>=<0|1>".
+class RecordingWindow final : public ui::Window {
+public:
+    explicit RecordingWindow(std::shared_ptr<EventLog> log) : m_log(std::move(log)) {}
+    void SetLogText(const CString& strText) override;
+    void FocusLog() override;
+    void ScrollLogToEnd() override;
+    void EnableButton(ui::Button button, bool bEnable) override;
+
+    std::string Text() const;
+    bool Enabled(ui::Button button) const;
+
+private:
+    std::shared_ptr<EventLog> m_log;
+    mutable std::mutex m_lock;
+    std::string m_text;
+    std::map<ui::Button, bool> m_enabled{
+        {ui::Button::Start, true}, {ui::Button::Exit, true}, {ui::Button::Driver, true}};
+};
+
+// Events: "play:<path>", "stop".
+class RecordingSound final : public platform::Sound {
+public:
+    explicit RecordingSound(std::shared_ptr<EventLog> log) : m_log(std::move(log)) {}
+    void Play(const CString& strPath) override { m_log->Add("play:" + strPath.str()); }
+    void StopAll() override { m_log->Add("stop"); }
+
+private:
+    std::shared_ptr<EventLog> m_log;
+};
+
+// Answers each command line from a script. Events: "run:<joined command line>".
+class ScriptedRunner final : public fastboot::CommandRunner {
+public:
+    struct Answer {
+        std::string output;
+        std::uint32_t nMilliseconds = 0;  // virtual time the command takes
+    };
+    using Script = std::function<Answer(const std::string& line, int nCall)>;
+
+    ScriptedRunner(std::shared_ptr<EventLog> log, platform::Clock& clock, Script script)
+        : m_log(std::move(log)), m_clock(clock), m_script(std::move(script)) {}
+    CString Run(const CString& strCommand, const CString& strArgument) override;
+
+private:
+    std::shared_ptr<EventLog> m_log;
+    platform::Clock& m_clock;
+    Script m_script;
+    std::mutex m_lock;
+    int m_nCalls = 0;
+};
+
+// A transcript from the shared fixtures folder, e.g. "new-flash-ok.txt".
+std::string Fixture(const std::string& name);
+
+}  // namespace testing_support

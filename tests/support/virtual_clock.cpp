@@ -1,0 +1,113 @@
+// The virtual clock's scheduler: a parked thread runs only when the driver hands it the turn.
+#include "tests/support/virtual_clock.h"
+
+#include <memory>
+
+namespace testing_support {
+namespace {
+
+thread_local int t_id = -1;
+
+// Thrown into parked threads when the clock goes away, so a test can end mid-run.
+struct ClockStopped {};
+
+unsigned RunSpawned(void* pParam) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(pParam));
+    (*body)();
+    return 0;
+}
+
+}  // namespace
+
+VirtualClock::~VirtualClock() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_shutdown = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+}
+
+void VirtualClock::Park(std::unique_lock<std::mutex>& lock, int id, std::uint64_t at) {
+    m_parked.emplace(Wake{at, m_order++}, id);
+    if (m_running == id) m_running = -1;
+    m_changed.notify_all();
+    WaitForTurn(lock, id);
+}
+
+void VirtualClock::WaitForTurn(std::unique_lock<std::mutex>& lock, int id) {
+    m_changed.wait(lock, [&] { return m_running == id || m_shutdown; });
+    if (m_shutdown) throw ClockStopped{};
+}
+
+void VirtualClock::Sleep(std::uint32_t nMilliseconds) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_sleeps.emplace_back(m_procs[t_id], nMilliseconds);
+    Park(lock, t_id, m_now + nMilliseconds);
+}
+
+void VirtualClock::BeginThread(platform::ThreadProc pfnProc, void* pParam) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int id = m_nextId++;
+    m_procs[id] = pfnProc;
+    m_parked.emplace(Wake{m_now, m_order++}, id);
+    ++m_live;
+    m_threads.emplace_back([this, id, pfnProc, pParam] {
+        t_id = id;
+        std::unique_lock<std::mutex> turn(m_lock);
+        try {
+            WaitForTurn(turn, id);
+            turn.unlock();
+            pfnProc(pParam);
+            turn.lock();
+        } catch (const ClockStopped&) {
+            // Unwound on the way out: the thread's own locals are released.
+            if (!turn.owns_lock()) turn.lock();
+        }
+        --m_live;
+        if (m_running == id) m_running = -1;
+        m_changed.notify_all();
+    });
+}
+
+void VirtualClock::Spawn(std::function<void()> body) {
+    BeginThread(RunSpawned, new std::function<void()>(std::move(body)));
+}
+
+void VirtualClock::RunUntil(std::uint64_t nLimitMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_running == -1; });
+        if (m_parked.empty()) return;
+        auto next = m_parked.begin();
+        if (next->first.at > nLimitMs) {
+            m_now = nLimitMs;
+            return;
+        }
+        m_now = next->first.at;
+        m_running = next->second;
+        m_parked.erase(next);
+        m_changed.notify_all();
+    }
+}
+
+std::uint64_t VirtualClock::Now() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_now;
+}
+
+int VirtualClock::LiveThreads() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_live;
+}
+
+std::vector<std::uint32_t> VirtualClock::SleepsOf(platform::ThreadProc pfnProc) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::uint32_t> sleeps;
+    for (const auto& [proc, ms] : m_sleeps) {
+        if (proc == pfnProc) sleeps.push_back(ms);
+    }
+    return sleeps;
+}
+
+}  // namespace testing_support
