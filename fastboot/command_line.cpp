@@ -1,7 +1,7 @@
 // The portable halves of RunCommand: the joined command line and the captured bytes.
-#include "fastboot/command_runner.h"
-
 #include <cstring>
+
+#include "fastboot/command_runner.h"
 
 namespace fastboot {
 
@@ -12,8 +12,8 @@ CString JoinCommandLine(const CString& strCommand, const CString& strArgument) {
 
 void AppendRead(CString& strResult, const char* pBuffer, std::size_t nRead) {
     const void* nul = std::memchr(pBuffer, '\0', nRead);
-    strResult.Append(pBuffer, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - pBuffer)
-                                  : nRead);
+    strResult.Append(
+        pBuffer, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - pBuffer) : nRead);
 }
 
 }  // namespace fastboot

@@ -21,14 +21,14 @@ void AppendRead(CString& strResult, const char* pBuffer, std::size_t nRead);
 
 // What the fastboot steps call; tests substitute their own.
 class CommandRunner {
-public:
+  public:
     virtual ~CommandRunner() = default;
     virtual CString Run(const CString& strCommand, const CString& strArgument) = 0;
 };
 
 // Runs commands for real, through RunCommand.
 class ConsoleCommandRunner final : public CommandRunner {
-public:
+  public:
     CString Run(const CString& strCommand, const CString& strArgument) override {
         return RunCommand(strCommand, strArgument);
     }

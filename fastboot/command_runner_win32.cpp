@@ -31,7 +31,8 @@ CString RunCommand(CString strCommand, CString strArgument) {
     std::memset(&process, 0, sizeof process);
 
     char commandLine[kMaxCommandLine + 1];
-    std::memcpy(commandLine, strLine.GetString(), static_cast<std::size_t>(strLine.GetLength()) + 1);
+    std::memcpy(commandLine, strLine.GetString(),
+                static_cast<std::size_t>(strLine.GetLength()) + 1);
 
     CreateProcessA(nullptr, commandLine, nullptr, nullptr, TRUE,
                    CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);

@@ -5,14 +5,15 @@
 #include <cctype>
 #include <string>
 
+#include "fastboot/images.h"
+
 namespace fastboot {
 namespace {
 
 bool ContainsIgnoringCase(const std::string& text, const std::string& lowerWord) {
-    auto it = std::search(text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
-                          [](char a, char b) {
-                              return std::tolower(static_cast<unsigned char>(a)) == b;
-                          });
+    auto it = std::search(
+        text.begin(), text.end(), lowerWord.begin(), lowerWord.end(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     return it != text.end();
 }
 
@@ -30,38 +31,36 @@ CString FastbootSteps::QueryDevices() {
     return CleanDeviceList(m_runner.Run("fastboot\\fastboot devices", ""));
 }
 
-int FastbootSteps::Flash(const char* pszCommand, const CString& strFolder,
-                         const char* pszImage) {
+int FastbootSteps::Flash(const char* pszCommand, const CString& strFolder, const char* pszImage) {
     return JudgeStepOutput(m_runner.Run(CString(pszCommand) + strFolder + pszImage, ""));
 }
 
 int FastbootSteps::FlashResizeBootloader(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash bootloader ", strFolder,
-                 "u-boot_recover_partition_ver.bin");
+    return Flash("fastboot\\fastboot flash bootloader ", strFolder, kImageResize);
 }
 int FastbootSteps::FlashFwbl1(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash fwbl1 ", strFolder, "bl\\bl1.bin");
+    return Flash("fastboot\\fastboot flash fwbl1 ", strFolder, kImageFwbl1);
 }
 int FastbootSteps::FlashBl2(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash bl2 ", strFolder, "bl\\bl2.bin");
+    return Flash("fastboot\\fastboot flash bl2 ", strFolder, kImageBl2);
 }
 int FastbootSteps::FlashTzsw(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash tzsw ", strFolder, "bl\\tzsw.bin");
+    return Flash("fastboot\\fastboot flash tzsw ", strFolder, kImageTzsw);
 }
 int FastbootSteps::FlashBootloader(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash bootloader ", strFolder, "u-boot.bin");
+    return Flash("fastboot\\fastboot flash bootloader ", strFolder, kImageBootloader);
 }
 int FastbootSteps::FlashKernel(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash kernel ", strFolder, "r58-kernel");
+    return Flash("fastboot\\fastboot flash kernel ", strFolder, kImageKernel);
 }
 int FastbootSteps::FlashRamdisk(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash ramdisk ", strFolder, "r58-ramdisk.img");
+    return Flash("fastboot\\fastboot flash ramdisk ", strFolder, kImageRamdisk);
 }
 int FastbootSteps::FlashSystem(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash system ", strFolder, "r58-system.img");
+    return Flash("fastboot\\fastboot flash system ", strFolder, kImageSystem);
 }
 int FastbootSteps::FlashUserdata(const CString& strFolder) {
-    return Flash("fastboot\\fastboot flash userdata ", strFolder, "r58-userdata.img");
+    return Flash("fastboot\\fastboot flash userdata ", strFolder, kImageUserdata);
 }
 
 int FastbootSteps::EraseFat() {

@@ -8,7 +8,7 @@
 namespace fastboot {
 
 class FastbootSteps {
-public:
+  public:
     explicit FastbootSteps(CommandRunner& runner) : m_runner(runner) {}
 
     // Sends "fastboot\fastboot devices"; waits for the listing.
@@ -28,7 +28,7 @@ public:
     // Sends "fastboot\fastboot reboot"; the outcome is not judged.
     void RebootDevice();
 
-private:
+  private:
     int Flash(const char* pszCommand, const CString& strFolder, const char* pszImage);
     CommandRunner& m_runner;
 };

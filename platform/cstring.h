@@ -6,7 +6,7 @@
 #include <string>
 
 class CString {
-public:
+  public:
     CString() = default;
     CString(const char* psz) : m_str(psz ? psz : "") {}  // NOLINT: implicit, like the framework's
     CString(const char* pch, std::size_t nLength) : m_str(pch, nLength) {}
@@ -36,6 +36,6 @@ public:
     void TrimLeft();   // drops leading space, \t, \n, \v, \f, \r
     void TrimRight();  // drops trailing space, \t, \n, \v, \f, \r
 
-private:
+  private:
     std::string m_str;
 };

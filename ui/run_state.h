@@ -22,7 +22,7 @@ struct RunServices {
 };
 
 class RunState {
-public:
+  public:
     RunState(std::shared_ptr<Window> window, RunServices services);
 
     // Idle seconds counted by the watchdog; negative stops it (only -1 is written).
@@ -55,7 +55,7 @@ public:
     void EnableButton(Button button, bool bEnable);
     void DetachWindow();
 
-private:
+  private:
     std::shared_ptr<Window> CurrentWindow() const;
 
     const RunServices m_services;

@@ -1,11 +1,12 @@
 // The step catalogue: exact command lines, and how each transcript is judged.
+#include "fastboot/fastboot_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "fastboot/fastboot_steps.h"
 #include "tests/support/fakes.h"
 
 namespace {
@@ -15,7 +16,7 @@ using testing_support::Fixture;
 
 // Answers every command with one canned transcript and keeps the lines it was given.
 class CannedRunner final : public fastboot::CommandRunner {
-public:
+  public:
     explicit CannedRunner(std::string output) : m_output(std::move(output)) {}
     CString Run(const CString& strCommand, const CString& strArgument) override {
         lines.push_back(fastboot::JoinCommandLine(strCommand, strArgument).str());
@@ -23,7 +24,7 @@ public:
     }
     std::vector<std::string> lines;
 
-private:
+  private:
     std::string m_output;
 };
 
@@ -121,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Transcript{"word_after_error_lines", "error: retrying\nwarning\nfinished. total", 0},
         Transcript{"all_capitals", "FINISHED. TOTAL TIME: 0.1s", 0},
         Transcript{"failed_in_other_capitals_is_not_a_refusal", "Failed once\nfinished.", 0},
-        Transcript{"empty", "", -1},
-        Transcript{"no_word", "OKAY [  0.001s]\n", -1}),
+        Transcript{"empty", "", -1}, Transcript{"no_word", "OKAY [  0.001s]\n", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

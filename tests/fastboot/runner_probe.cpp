@@ -5,9 +5,9 @@
 #include <string>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
@@ -21,6 +21,11 @@ void WriteRaw(int stream, const char* data, std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Byte for byte, as a native child writes: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "silent") return 0;
     if (mode == "burst250") {

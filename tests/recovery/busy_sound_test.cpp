@@ -10,7 +10,7 @@
 namespace {
 
 class BusySoundTest : public testing_support::RunFixture {
-protected:
+  protected:
     void StartLoop() {
         clock.BeginThread(recovery::BusySoundThreadProc, new ui::ThreadParams{state});
     }

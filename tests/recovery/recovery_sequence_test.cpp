@@ -1,11 +1,12 @@
 // Whole recovery runs on fakes: texts, cues, commands, pauses and buttons in their order.
+#include "recovery/recovery_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "recovery/recovery_sequence.h"
 #include "tests/recovery/run_fixture.h"
 #include "ui/string_table.h"
 
@@ -98,7 +99,8 @@ TEST_F(RecoveryRunTest, StartThenPromptThenConnectedThenExitLocked) {
 TEST_F(RecoveryRunTest, EveryStepRunsWithTheSetupMarkerShowing) {
     std::vector<std::string> shownDuringCommands;
     device = [&](const std::string& line, int) -> std::optional<ScriptedRunner::Answer> {
-        if (line.find(" devices") == std::string::npos) shownDuringCommands.push_back(window->Text());
+        if (line.find(" devices") == std::string::npos)
+            shownDuringCommands.push_back(window->Text());
         return std::nullopt;
     };
     StartAndRun();
@@ -111,9 +113,9 @@ TEST_F(RecoveryRunTest, EveryStepRunsWithTheSetupMarkerShowing) {
 
 struct FailureCase {
     const char* name;
-    const char* failingLine;     // the command whose device refuses it
-    std::string transcript;      // what fastboot printed for the refusal
-    std::size_t nCommandsRun;    // of kAllCommands, before any final reboot
+    const char* failingLine;   // the command whose device refuses it
+    std::string transcript;    // what fastboot printed for the refusal
+    std::size_t nCommandsRun;  // of kAllCommands, before any final reboot
     bool completes;
 };
 
@@ -123,7 +125,8 @@ class StepFailureTest : public RecoveryRunTest,
 TEST_P(StepFailureTest, SkipsLaterCommandsButLogsAndCuesEveryStep) {
     const FailureCase& failure = GetParam();
     device = [&](const std::string& line, int) -> std::optional<ScriptedRunner::Answer> {
-        if (line.find(failure.failingLine) != std::string::npos) return ScriptedRunner::Answer{failure.transcript};
+        if (line.find(failure.failingLine) != std::string::npos)
+            return ScriptedRunner::Answer{failure.transcript};
         return std::nullopt;
     };
     StartAndRun();
@@ -144,10 +147,11 @@ TEST_P(StepFailureTest, SkipsLaterCommandsButLogsAndCuesEveryStep) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, StepFailureTest,
     ::testing::Values(
-        FailureCase{"step1_is_not_judged", "u-boot_recover", Fixture("new-flash-fail.txt"), 13, true},
+        FailureCase{"step1_is_not_judged", "u-boot_recover", Fixture("new-flash-fail.txt"), 13,
+                    true},
         FailureCase{"step4_new_client", "tzsw", Fixture("new-flash-fail.txt"), 7, false},
-        FailureCase{"step4_old_client_still_says_finished", "tzsw", Fixture("old-flash-fail.txt"), 7,
-                    false},
+        FailureCase{"step4_old_client_still_says_finished", "tzsw", Fixture("old-flash-fail.txt"),
+                    7, false},
         FailureCase{"step6_image_missing", "r58-kernel", Fixture("new-flash-nofile.txt"), 9, false},
         FailureCase{"step10_erase", "erase fat", Fixture("new-erase-fail.txt"), 13, false},
         FailureCase{"step2_no_output", "fwbl1", "", 5, false}),
@@ -224,7 +228,8 @@ TEST_F(RecoveryRunTest, StalledStepIsReportedButTheRunCarriesOn) {
     const std::string stalledAt = "[6 of 10] Flashing kernel.";
     const std::string expected =
         CompletedLog().substr(0, CompletedLog().find(stalledAt) + stalledAt.size()) +
-        "Error : Flashing failed." + CompletedLog().substr(CompletedLog().find(stalledAt) + stalledAt.size());
+        "Error : Flashing failed." +
+        CompletedLog().substr(CompletedLog().find(stalledAt) + stalledAt.size());
     EXPECT_EQ(window->Text(), expected);
     const auto all = events->Events();
     const auto released = IndexOf(all, "enable:Exit=1");

@@ -12,9 +12,7 @@ std::shared_ptr<platform::Clock> Borrow(platform::Clock& clock) {
     return std::shared_ptr<platform::Clock>(&clock, [](platform::Clock*) {});
 }
 
-bool Has(const std::string& line, const char* word) {
-    return line.find(word) != std::string::npos;
-}
+bool Has(const std::string& line, const char* word) { return line.find(word) != std::string::npos; }
 
 }  // namespace
 
@@ -26,8 +24,8 @@ ScriptedRunner::Answer HealthyAnswer(const std::string& line) {
 }
 
 RunFixture::RunFixture() {
-    auto runner = std::make_shared<ScriptedRunner>(
-        events, clock, [this](const std::string& line, int nCall) {
+    auto runner =
+        std::make_shared<ScriptedRunner>(events, clock, [this](const std::string& line, int nCall) {
             if (device) {
                 if (auto answer = device(line, nCall)) return *answer;
             }

@@ -20,7 +20,7 @@ using DeviceOverride =
     std::function<std::optional<ScriptedRunner::Answer>(const std::string& line, int nCall)>;
 
 class RunFixture : public ::testing::Test {
-protected:
+  protected:
     RunFixture();
 
     // Presses Start and lets the run go on until nothing is left or nLimitMs is reached.

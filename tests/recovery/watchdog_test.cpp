@@ -1,15 +1,16 @@
 // The watchdog alone, on virtual time: Exit release, repeated failure reports, and its end.
+#include "recovery/watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "recovery/watchdog.h"
 #include "tests/recovery/run_fixture.h"
 
 namespace {
 
 class WatchdogTest : public testing_support::RunFixture {
-protected:
+  protected:
     void StartWatchdog() {
         clock.BeginThread(recovery::WatchdogThreadProc, new ui::ThreadParams{state});
     }

@@ -8,7 +8,7 @@
 namespace testing_support {
 
 class EventLog {
-public:
+  public:
     void Add(std::string event) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_events.push_back(std::move(event));
@@ -20,7 +20,7 @@ public:
     // The events that begin with prefix, in order, with the prefix cut off.
     std::vector<std::string> With(const std::string& prefix) const;
 
-private:
+  private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_events;
 };

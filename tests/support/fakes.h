@@ -18,7 +18,7 @@ namespace testing_support {
 
 // Events: "text:<shown text>", "focus", "scroll", "enable:<Start|Exit|Driver>=<0|1>".
 class RecordingWindow final : public ui::Window {
-public:
+  public:
     explicit RecordingWindow(std::shared_ptr<EventLog> log) : m_log(std::move(log)) {}
     void SetLogText(const CString& strText) override;
     void FocusLog() override;
@@ -28,7 +28,7 @@ public:
     std::string Text() const;
     bool Enabled(ui::Button button) const;
 
-private:
+  private:
     std::shared_ptr<EventLog> m_log;
     mutable std::mutex m_lock;
     std::string m_text;
@@ -38,18 +38,18 @@ private:
 
 // Events: "play:<path>", "stop".
 class RecordingSound final : public platform::Sound {
-public:
+  public:
     explicit RecordingSound(std::shared_ptr<EventLog> log) : m_log(std::move(log)) {}
     void Play(const CString& strPath) override { m_log->Add("play:" + strPath.str()); }
     void StopAll() override { m_log->Add("stop"); }
 
-private:
+  private:
     std::shared_ptr<EventLog> m_log;
 };
 
 // Answers each command line from a script. Events: "run:<joined command line>".
 class ScriptedRunner final : public fastboot::CommandRunner {
-public:
+  public:
     struct Answer {
         std::string output;
         std::uint32_t nMilliseconds = 0;  // virtual time the command takes
@@ -60,7 +60,7 @@ public:
         : m_log(std::move(log)), m_clock(clock), m_script(std::move(script)) {}
     CString Run(const CString& strCommand, const CString& strArgument) override;
 
-private:
+  private:
     std::shared_ptr<EventLog> m_log;
     platform::Clock& m_clock;
     Script m_script;

@@ -16,7 +16,7 @@
 namespace testing_support {
 
 class VirtualClock final : public platform::Clock {
-public:
+  public:
     ~VirtualClock() override;
 
     void Sleep(std::uint32_t nMilliseconds) override;
@@ -35,7 +35,7 @@ public:
     // The pauses that threads running pfnProc asked for, in order.
     std::vector<std::uint32_t> SleepsOf(platform::ThreadProc pfnProc) const;
 
-private:
+  private:
     struct Wake {
         std::uint64_t at;
         std::uint64_t order;

@@ -16,7 +16,7 @@ using testing_support::EventLog;
 using testing_support::RecordingWindow;
 
 class ProgressLogTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<EventLog> events = std::make_shared<EventLog>();
     std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>(events);
     ui::RunState state{window, ui::RunServices{}};
@@ -36,17 +36,19 @@ struct ShownCase {
 class ShownTextTest : public ProgressLogTest, public ::testing::WithParamInterface<ShownCase> {};
 
 TEST_P(ShownTextTest, ShowsTheLogWithTheSuffixOfTheLastCallOnly) {
-    for (const Append& append : GetParam().appends) state.AppendLog(append.text.c_str(), append.suffix);
+    for (const Append& append : GetParam().appends)
+        state.AppendLog(append.text.c_str(), append.suffix);
     EXPECT_EQ(window->Text(), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Appends, ShownTextTest,
     ::testing::Values(
-        ShownCase{"suffix_after_full_stop", {{"[2 of 10] Flashing fwbl1.", true}},
+        ShownCase{"suffix_after_full_stop",
+                  {{"[2 of 10] Flashing fwbl1.", true}},
                   "[2 of 10] Flashing fwbl1... Setup."},
-        ShownCase{"suffix_on_a_new_line", {{"Reboot device.\r\n", true}},
-                  "Reboot device.\r\n.. Setup."},
+        ShownCase{
+            "suffix_on_a_new_line", {{"Reboot device.\r\n", true}}, "Reboot device.\r\n.. Setup."},
         ShownCase{"suffix_never_accumulates", {{"a", true}, {"b", true}}, "ab.. Setup."},
         ShownCase{"clear_flag_removes_suffix", {{"a", true}, {"b", false}}, "ab"},
         ShownCase{"empty_text_shows_log_again", {{"a", false}, {"", true}}, "a.. Setup."},

@@ -1,10 +1,10 @@
 // The shared run state: starting values and the watchdog's tick between threads.
+#include "ui/run_state.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-#include "ui/run_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The string table: ids without gaps, and the line endings the log relies on.
-#include <gtest/gtest.h>
-
 #include "ui/string_table.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

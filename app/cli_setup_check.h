@@ -1,0 +1,12 @@
+// --check: is the folder ready for a run? Flashes nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Problems found in the current directory, each in plain words; empty when ready.
+std::vector<std::string> CheckSetup();
+
+}  // namespace cli
