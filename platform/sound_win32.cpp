@@ -1,6 +1,8 @@
 // The sound seam on Windows: PlaySoundA, asynchronous, latest request wins.
-#include <windows.h>
+// clang-format off
+#include <windows.h>  // before mmsystem.h, which needs its types
 #include <mmsystem.h>
+// clang-format on
 
 #include "platform/sound.h"
 
@@ -8,7 +10,7 @@ namespace platform {
 namespace {
 
 class WinmmSound final : public Sound {
-public:
+  public:
     void Play(const CString& strPath) override {
         // No SND_FILENAME and no SND_NODEFAULT: a missing file plays the default sound.
         PlaySoundA(strPath.GetString(), GetModuleHandleA(nullptr), SND_ASYNC);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recovery/sound_cues.h"
-#include "tests/recovery/run_fixture.h"
+#include "tests/support/run_fixture.h"
 
 namespace {
 

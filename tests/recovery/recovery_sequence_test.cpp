@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/recovery/run_fixture.h"
+#include "tests/support/run_fixture.h"
 #include "ui/string_table.h"
 
 namespace {

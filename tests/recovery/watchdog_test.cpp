@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/recovery/run_fixture.h"
+#include "tests/support/run_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The whole-run fixture's wiring.
-#include "tests/recovery/run_fixture.h"
+#include "tests/support/run_fixture.h"
 
 #include "recovery/recovery_sequence.h"
 
@@ -31,8 +31,12 @@ RunFixture::RunFixture() {
             }
             return HealthyAnswer(line);
         });
-    state = std::make_shared<ui::RunState>(
-        window, ui::RunServices{Borrow(clock), std::make_shared<RecordingSound>(events), runner});
+    services = ui::RunServices{Borrow(clock), std::make_shared<RecordingSound>(events), runner};
+    state = std::make_shared<ui::RunState>(window, services);
+}
+
+void RunFixture::UseWindow(std::shared_ptr<ui::Window> other) {
+    state = std::make_shared<ui::RunState>(std::move(other), services);
 }
 
 void RunFixture::StartAndRun(std::uint64_t nLimitMs) {

@@ -23,6 +23,9 @@ class RunFixture : public ::testing::Test {
   protected:
     RunFixture();
 
+    // Gives the run another window in place of the recording one.
+    void UseWindow(std::shared_ptr<ui::Window> other);
+
     // Presses Start and lets the run go on until nothing is left or nLimitMs is reached.
     void StartAndRun(std::uint64_t nLimitMs = UINT64_MAX);
 
@@ -34,6 +37,7 @@ class RunFixture : public ::testing::Test {
     VirtualClock clock;  // declared before the state, so its threads end first
     DeviceOverride device;
     std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>(events);
+    ui::RunServices services;
     std::shared_ptr<ui::RunState> state;
 };
 

@@ -1,0 +1,43 @@
+// What the simulated device remembers between calls: its partitions and its counters.
+// Kept as two small text files in state/, so a test or a person can read them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace simulator {
+
+struct StoredImage {
+    std::uint64_t nBytes = 0;
+    std::uint32_t nCrc32 = 0;
+    friend bool operator==(const StoredImage&, const StoredImage&) = default;
+};
+
+class DeviceState {
+  public:
+    // Reads state/ under the simulator's folder; a missing state is a fresh device.
+    static DeviceState Load(const std::filesystem::path& stateFolder);
+    void Save(const std::filesystem::path& stateFolder) const;
+
+    // Counts one `devices` poll and tells whether the device is present in it.
+    bool Poll(int nAbsentAtStart);
+    // Counts a reboot; the device then misses the next nPolls polls.
+    void Reboot(int nPolls);
+    // Last write wins: the bytes now on the partition (an erase stores nothing).
+    void Store(const std::string& strPartition, StoredImage image);
+
+    int Polls() const { return m_nPolls; }
+    int Reboots() const { return m_nReboots; }
+    const std::map<std::string, StoredImage>& Partitions() const { return m_partitions; }
+
+  private:
+    int m_nPolls = 0;
+    int m_nReboots = 0;
+    // The device is absent up to and including this poll, after a reboot.
+    int m_nBackAfterPoll = 0;
+    std::map<std::string, StoredImage> m_partitions;
+};
+
+}  // namespace simulator

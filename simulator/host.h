@@ -1,0 +1,24 @@
+// What the simulator needs from the operating system, implemented once per platform
+// (host_posix.cpp, host_win32.cpp): its folder, its command line, its console.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "simulator/reply.h"
+
+namespace simulator {
+
+// The folder that holds the running executable, wherever it was started from.
+std::filesystem::path OwnFolder(const char* pszArgv0);
+// The command line as this process received it, for calls.log.
+std::string ReceivedCommandLine(int argc, char** argv);
+// A path from a command line, in the form this platform's C library opens.
+std::string HostPath(const std::string& strPath);
+// The line end that console programs of this platform write.
+std::string_view ConsoleLineEnd();
+// Writes bytes to standard output or standard error with one system call where it can.
+void WriteOutput(Stream stream, const std::string& bytes);
+
+}  // namespace simulator

@@ -1,0 +1,192 @@
+// Command dispatch and the transcripts of each operation.
+// A missing image fails before the device is asked; a stall comes before a refusal.
+#include "simulator/simulated_device.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "simulator/checksum.h"
+#include "simulator/image_file.h"
+
+namespace simulator {
+namespace {
+
+constexpr const char* kWriteRefused = "partition write failed";
+constexpr const char* kEraseRefused = "partition erase failed";
+constexpr unsigned kSparseChunkKb = 512;
+
+std::string ListingText(Listing listing) {
+    switch (listing) {
+        case Listing::kNone:
+            return "";
+        case Listing::kOther:
+            return "R58QN0001\tfastboot\n";
+        case Listing::kTwo:
+            return "SMDKEXYNOS-\tfastboot\nSMDKEXYNOS-2\tfastboot\n";
+        case Listing::kLower:
+            return "smdkexynos-\tfastboot\n";
+        case Listing::kBoard:
+            break;
+    }
+    return "SMDKEXYNOS-\tfastboot\n";
+}
+
+// A reply on standard error that ends the client without success.
+Reply Error(std::string strText) {
+    Reply reply;
+    reply.strText = std::move(strText);
+    reply.nExitCode = 1;
+    return reply;
+}
+
+Reply Usage(const std::string& strProblem) {
+    return Error("fastboot: usage: " + strProblem + "\n");
+}
+
+// A reply that begins with the announcement of an operation.
+Reply Announce(const ClientOutput& output, const std::string& strMessage) {
+    Reply reply;
+    reply.strText = Format(output.pszBegin, strMessage.c_str());
+    return reply;
+}
+
+// Lines as a client prints them for a sparse image sent in chunks, about nBytes in all.
+std::string ProgressText(const ClientOutput& output, const std::string& strTarget,
+                         std::size_t nBytes) {
+    const auto line = [&](unsigned i, unsigned n) {
+        const std::string message =
+            Format(output.pszSendingSparse, strTarget.c_str(), i, n, kSparseChunkKb);
+        return Format(output.pszBegin, message.c_str()) + Format(output.pszOkay, 0.0);
+    };
+    const auto lines = [&](unsigned n) {
+        std::string text;
+        for (unsigned i = 1; i <= n; ++i) text += line(i, n);
+        return text;
+    };
+    // A first guess from the shortest line, a better one from the widest numbering, then
+    // grown until the text is long enough.
+    const auto count = [nBytes](std::size_t nLine) {
+        return static_cast<unsigned>(std::max<std::size_t>(1, (nBytes + nLine - 1) / nLine));
+    };
+    const unsigned nGuess = count(line(1, 1).size());
+    unsigned n = count(line(nGuess, nGuess).size());
+    std::string text = lines(n);
+    while (text.size() < nBytes) text = lines(++n);
+    return text;
+}
+
+}  // namespace
+
+SimulatedDevice::SimulatedDevice(const Scenario& scenario, DeviceState& state,
+                                 std::function<double()> elapsed)
+    : m_scenario(scenario),
+      m_state(state),
+      m_output(OutputOf(scenario.style)),
+      m_elapsed(std::move(elapsed)) {}
+
+Reply SimulatedDevice::Answer(const std::vector<std::string>& args) {
+    if (args.empty()) return Usage("no command");
+    const std::string& command = args[0];
+    Reply reply;
+    std::string target = command;
+    if (command == "devices" && args.size() == 1) {
+        reply = Devices();
+    } else if (command == "flash" && args.size() == 3) {
+        target = args[1];
+        reply = Flash(args[1], args[2]);
+    } else if (command == "erase" && args.size() == 2) {
+        target = args[1];
+        reply = Erase(args[1]);
+    } else if (command == "reboot" && args.size() == 1) {
+        reply = Reboot();
+    } else if (command == "devices" || command == "flash" || command == "erase" ||
+               command == "reboot") {
+        return Usage("wrong number of arguments for " + command);
+    } else {
+        return Usage("unknown command " + command);
+    }
+    Shape(target, reply);
+    return reply;
+}
+
+Reply SimulatedDevice::Devices() {
+    Reply reply;
+    reply.stream = Stream::kOut;
+    if (m_state.Poll(m_scenario.nAbsentListings)) reply.strText = ListingText(m_scenario.listing);
+    if (Stalls("devices", reply)) {
+        // Only the first device's line gets out before the stall.
+        reply.strText = reply.strText.substr(0, reply.strText.find('\n') + 1);
+    }
+    return reply;
+}
+
+Reply SimulatedDevice::Flash(const std::string& strPartition, const std::string& strPath) {
+    const ImageFile image = ReadImageFile(strPath);
+    if (!image.bLoaded) {
+        return Error(Format(m_output.pszCannotLoad, strPath.c_str(), image.strReason.c_str()));
+    }
+    const auto nKb = static_cast<unsigned>(image.bytes.size() / 1024);
+    Reply reply = Announce(m_output, Format(m_output.pszSending, strPartition.c_str(), nKb));
+    if (Stalls(strPartition, reply)) return reply;
+    reply.strText += Format(m_output.pszOkay, Lap());
+    reply.strText +=
+        Format(m_output.pszBegin, Format(m_output.pszWriting, strPartition.c_str()).c_str());
+    Complete(strPartition, kWriteRefused, {image.bytes.size(), Crc32(image.bytes)}, reply);
+    return reply;
+}
+
+Reply SimulatedDevice::Erase(const std::string& strPartition) {
+    Reply reply = Announce(m_output, Format(m_output.pszErasing, strPartition.c_str()));
+    if (Stalls(strPartition, reply)) return reply;
+    Complete(strPartition, kEraseRefused, StoredImage{}, reply);
+    return reply;
+}
+
+Reply SimulatedDevice::Reboot() {
+    Reply reply = Announce(m_output, m_output.pszRebooting);
+    if (Stalls("reboot", reply)) return reply;
+    m_state.Reboot(m_scenario.nRebootAbsentListings);
+    reply.strText += Format(m_output.pszRebooted, Lap());
+    reply.strText += Format(m_output.pszFinished, m_elapsed());
+    return reply;
+}
+
+void SimulatedDevice::Complete(const std::string& strPartition, const char* pszRefusal,
+                               StoredImage image, Reply& reply) {
+    if (m_scenario.refused.count(strPartition)) {
+        reply.strText += Format(m_output.pszRefused, pszRefusal);
+        const char* pszClosing =
+            m_output.pszRefusedClosing ? m_output.pszRefusedClosing : m_output.pszFinished;
+        reply.strText += Format(pszClosing, m_elapsed());
+        reply.nExitCode = 1;
+        return;
+    }
+    m_state.Store(strPartition, image);
+    reply.strText += Format(m_output.pszOkay, Lap());
+    reply.strText += Format(m_output.pszFinished, m_elapsed());
+}
+
+bool SimulatedDevice::Stalls(const std::string& strTarget, Reply& reply) const {
+    const auto it = m_scenario.hangSeconds.find(strTarget);
+    if (it == m_scenario.hangSeconds.end()) return false;
+    reply.holdSeconds = it->second;
+    reply.nExitCode = 1;
+    return true;
+}
+
+void SimulatedDevice::Shape(const std::string& strTarget, Reply& reply) const {
+    if (const auto it = m_scenario.extraBytes.find(strTarget); it != m_scenario.extraBytes.end()) {
+        reply.strText.insert(ClosingLineStart(reply.strText),
+                             ProgressText(m_output, strTarget, it->second));
+    }
+    reply.bNulBeforeClosing = m_scenario.nulTargets.count(strTarget) > 0;
+}
+
+double SimulatedDevice::Lap() {
+    const double now = m_elapsed();
+    const double lap = now - m_lastLap;
+    m_lastLap = now;
+    return lap;
+}
+
+}  // namespace simulator

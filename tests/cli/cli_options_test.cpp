@@ -1,0 +1,50 @@
+// The headless runner's options: what each spelling sets, and one-line errors.
+#include "app/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cli::ParseOptions;
+
+TEST(CliOptionsTest, DefaultsWorkHereAndWaitForEver) {
+    const cli::Parsed parsed = ParseOptions({});
+    EXPECT_TRUE(parsed.error.empty());
+    EXPECT_EQ(parsed.options.folder, ".");
+    EXPECT_FALSE(parsed.options.waitSeconds.has_value());
+    EXPECT_FALSE(parsed.options.sound || parsed.options.check || parsed.options.help);
+}
+
+TEST(CliOptionsTest, EveryOptionTogether) {
+    const cli::Parsed parsed =
+        ParseOptions({"-C", "/tmp/folder", "--wait", "30", "--sound", "--check", "--help"});
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    EXPECT_EQ(parsed.options.folder, "/tmp/folder");
+    EXPECT_EQ(parsed.options.waitSeconds, 30);
+    EXPECT_TRUE(parsed.options.sound && parsed.options.check && parsed.options.help);
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class CliOptionErrorTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CliOptionErrorTest, GivesOneLine) {
+    const cli::Parsed parsed = ParseOptions(GetParam().args);
+    EXPECT_EQ(parsed.error, GetParam().error);
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, CliOptionErrorTest,
+    ::testing::Values(
+        BadCase{{"--verbose"}, "unknown option '--verbose'"},
+        BadCase{{"extra"}, "unknown option 'extra'"}, BadCase{{"-C"}, "option -C needs a value"},
+        BadCase{{"--wait"}, "option --wait needs a value"},
+        BadCase{{"--wait", "0"}, "--wait takes a whole number of seconds above 0, not '0'"},
+        BadCase{{"--wait", "5s"}, "--wait takes a whole number of seconds above 0, not '5s'"},
+        BadCase{{"--wait", "-3"}, "--wait takes a whole number of seconds above 0, not '-3'"}));
+
+}  // namespace
