@@ -14,6 +14,8 @@ mkdir -p "$WINEPREFIX"
         "$wine" wineboot -i >/dev/null 2>&1
         # Without a window manager, hiding a window would cost 2 s each time.
         "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        # No sound card here: without a driver, sound calls fail quietly instead of noisily.
+        "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
         /usr/lib/wine/wineserver -w
         touch "$WINEPREFIX/.tavik-ready"
     fi

@@ -11,7 +11,7 @@ namespace platform {
 using ThreadProc = unsigned (*)(void* pParam);
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Pauses the calling thread for nMilliseconds.
     virtual void Sleep(std::uint32_t nMilliseconds) = 0;

@@ -5,7 +5,7 @@ namespace platform {
 namespace {
 
 class SilentSound final : public Sound {
-public:
+  public:
     void Play(const CString&) override {}
     void StopAll() override {}
 };

@@ -9,7 +9,7 @@
 namespace platform {
 
 class Sound {
-public:
+  public:
     virtual ~Sound() = default;
     // Starts the cue at strPath (relative to the current directory) and returns at once.
     virtual void Play(const CString& strPath) = 0;

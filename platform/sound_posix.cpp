@@ -19,7 +19,7 @@ namespace platform {
 namespace {
 
 class AplaySound final : public Sound {
-public:
+  public:
     ~AplaySound() override { StopAll(); }
 
     void Play(const CString& strPath) override {
@@ -48,7 +48,7 @@ public:
         StopLocked();
     }
 
-private:
+  private:
     void StopLocked() {
         if (m_child <= 0) return;
         kill(m_child, SIGTERM);

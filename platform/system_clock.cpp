@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 class SystemClock final : public Clock {
-public:
+  public:
     void Sleep(std::uint32_t nMilliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds));
     }

@@ -1,17 +1,11 @@
 // The busy-sound loop: the busy cue every 2.5 s while a run works.
-#include <memory>
-
 #include "recovery/sound_cues.h"
 #include "ui/run_state.h"
 
 namespace recovery {
 
 unsigned BusySoundThreadProc(void* pParam) {
-    std::shared_ptr<ui::RunState> owner;
-    {
-        std::unique_ptr<ui::ThreadParams> params(static_cast<ui::ThreadParams*>(pParam));
-        owner = params->state;
-    }
+    const std::shared_ptr<ui::RunState> owner = ui::TakeThreadParams(pParam);
     ui::RunState& state = *owner;
     const std::uint32_t nSerial = state.RunSerial();
 

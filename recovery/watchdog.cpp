@@ -1,8 +1,6 @@
 // The inactivity watchdog of a run: one tick a second, counting from the last progress text.
 #include "recovery/watchdog.h"
 
-#include <memory>
-
 #include "recovery/sound_cues.h"
 #include "ui/run_state.h"
 #include "ui/string_table.h"
@@ -10,11 +8,7 @@
 namespace recovery {
 
 unsigned WatchdogThreadProc(void* pParam) {
-    std::shared_ptr<ui::RunState> owner;
-    {
-        std::unique_ptr<ui::ThreadParams> params(static_cast<ui::ThreadParams*>(pParam));
-        owner = params->state;
-    }
+    const std::shared_ptr<ui::RunState> owner = ui::TakeThreadParams(pParam);
     ui::RunState& state = *owner;
     const std::uint32_t nSerial = state.RunSerial();
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian 12 machine (as root, or with sudo).
+# With --native, only what the Linux build needs.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ python3 file
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
-    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-    binutils-mingw-w64-i686 mingw-w64-tools
-    wine64 xvfb xauth
-)
+packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "${1:-}" != "--native" ]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
+        binutils-mingw-w64-i686 mingw-w64-tools wine64 xvfb xauth
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

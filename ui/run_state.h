@@ -73,4 +73,10 @@ struct ThreadParams {
     std::shared_ptr<RunState> state;
 };
 
+// For a thread that reads its block once, at its start: takes the state and frees the block.
+inline std::shared_ptr<RunState> TakeThreadParams(void* pParam) {
+    const std::unique_ptr<ThreadParams> params(static_cast<ThreadParams*>(pParam));
+    return params->state;
+}
+
 }  // namespace ui

@@ -9,7 +9,7 @@ namespace ui {
 enum class Button { Start, Exit, Driver };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     // Replaces the log's whole text.
     virtual void SetLogText(const CString& strText) = 0;

@@ -1,0 +1,39 @@
+// Start-up: common controls, the framework, the modal main dialog, then the end of the program.
+// Threads of a run still going when the dialog closes end with the process.
+#include "app/recovery_app_win32.h"
+
+#include <commctrl.h>
+
+#include "ui/recovery_dlg_win32.h"
+
+// The one application object, built before the entry point runs.
+CR58_QN_RecoveryApp theApp;
+
+const MessageMap* CR58_QN_RecoveryApp::GetMessageMap() const {
+    static const MessageEntry entries[] = {
+        {WM_COMMAND, 0, ID_HELP, &MessageHandler<&CR58_QN_RecoveryApp::OnHelp>},
+    };
+    static const MessageMap map{CWinApp::GetMessageMap(), entries};
+    return &map;
+}
+
+BOOL CR58_QN_RecoveryApp::InitInstance() {
+    INITCOMMONCONTROLSEX initCtrls{};
+    initCtrls.dwSize = sizeof(initCtrls);
+    initCtrls.dwICC = ICC_WIN95_CLASSES;
+    ::InitCommonControlsEx(&initCtrls);
+
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+    SetRegistryKey("Local AppWizard-Generated Applications");
+
+    {
+        CR58_QN_RecoveryDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+    }
+    m_pMainWnd = nullptr;
+
+    // The dialog has closed: end the program rather than enter a message loop.
+    return FALSE;
+}

@@ -1,0 +1,159 @@
+// The program under test, started and worked from a separate process.
+// A job object holds it and everything it starts, so a test leaves nothing running.
+#include "tests/e2e/app_session_win32.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ui/resource_ids.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kCaption = "Tavik QM Recovery Tool";
+
+std::filesystem::path FreshFolder() {
+    static std::atomic<int> nCounter{0};
+    char szTemp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, szTemp);
+    std::filesystem::path folder =
+        std::filesystem::path(szTemp) /
+        ("tavik-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(nCounter++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(TAVIK_USER_FOLDER, folder, std::filesystem::copy_options::recursive);
+    return folder;
+}
+
+}  // namespace
+
+AppSession::AppSession(const std::string& strScenario, const std::string& strArguments)
+    : m_folder(FreshFolder()) {
+    if (!strScenario.empty()) {
+        std::ofstream(m_folder / "fastboot" / "scenario.txt", std::ios::binary) << strScenario;
+    }
+    m_hJob = ::CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(m_hJob, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+
+    const std::string strExe = (m_folder / "Tavik_Recovery.exe").string();
+    std::string strCommandLine = "\"" + strExe + "\"";
+    if (!strArguments.empty()) strCommandLine += " " + strArguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    if (!::CreateProcessA(strExe.c_str(), strCommandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_SUSPENDED, nullptr, m_folder.string().c_str(), &startup,
+                          &m_process)) {
+        return;
+    }
+    ::AssignProcessToJobObject(m_hJob, m_process.hProcess);
+    ::ResumeThread(m_process.hThread);
+    WaitUntil([this] { return (m_hDialog = FindDialog()) != nullptr; }, 20s);
+}
+
+AppSession::~AppSession() {
+    if (m_process.hProcess) {
+        ::TerminateJobObject(m_hJob, 1);
+        ::WaitForSingleObject(m_process.hProcess, 5000);
+        ::CloseHandle(m_process.hThread);
+        ::CloseHandle(m_process.hProcess);
+    }
+    ::CloseHandle(m_hJob);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
+HWND AppSession::FindDialog() const {
+    struct Search {
+        DWORD nProcessId;
+        HWND hFound;
+    } search{m_process.dwProcessId, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            auto* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD nProcessId = 0;
+            ::GetWindowThreadProcessId(hWnd, &nProcessId);
+            if (nProcessId == pSearch->nProcessId && ::IsWindowVisible(hWnd) &&
+                WindowText(hWnd) == kCaption) {
+                pSearch->hFound = hWnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+std::string AppSession::WindowText(HWND hWnd) {
+    DWORD_PTR nLength = 0;
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &nLength)) {
+        return "";
+    }
+    std::string strText(nLength + 1, '\0');
+    DWORD_PTR nCopied = 0;
+    ::SendMessageTimeoutA(hWnd, WM_GETTEXT, strText.size(),
+                          reinterpret_cast<LPARAM>(strText.data()), SMTO_ABORTIFHUNG, 5000,
+                          &nCopied);
+    strText.resize(nCopied);
+    return strText;
+}
+
+int AppSession::FocusedControlId() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(m_hDialog, nullptr), &info)) return -1;
+    return info.hwndFocus ? ::GetDlgCtrlID(info.hwndFocus) : -1;
+}
+
+void AppSession::Click(int nID) const { ::PostMessageA(Control(nID), BM_CLICK, 0, 0); }
+
+void AppSession::PressKey(WORD nVirtualKey) const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(m_hDialog, nullptr), &info);
+    HWND hTarget = info.hwndFocus ? info.hwndFocus : m_hDialog;
+    const UINT nScan = ::MapVirtualKeyA(nVirtualKey, MAPVK_VK_TO_VSC);
+    ::PostMessageA(hTarget, WM_KEYDOWN, nVirtualKey, 1 | (nScan << 16));
+    ::PostMessageA(hTarget, WM_KEYUP, nVirtualKey, 1 | (nScan << 16) | 0xC0000000);
+}
+
+void AppSession::RequestClose() const { ::PostMessageA(m_hDialog, WM_CLOSE, 0, 0); }
+
+bool AppSession::WaitUntil(const std::function<bool()>& bCondition,
+                           std::chrono::milliseconds tTimeout) {
+    const auto tEnd = std::chrono::steady_clock::now() + tTimeout;
+    while (!bCondition()) {
+        if (std::chrono::steady_clock::now() > tEnd) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+bool AppSession::WaitForLog(const std::string& strText, std::chrono::milliseconds tTimeout) const {
+    return WaitUntil([&] { return Text(IDC_LOG_EDIT) == strText; }, tTimeout);
+}
+
+bool AppSession::WaitForExit(std::chrono::milliseconds tTimeout) {
+    return ::WaitForSingleObject(m_process.hProcess, static_cast<DWORD>(tTimeout.count())) ==
+           WAIT_OBJECT_0;
+}
+
+DWORD AppSession::ExitCode() const {
+    DWORD nCode = STILL_ACTIVE;
+    ::GetExitCodeProcess(m_process.hProcess, &nCode);
+    return nCode;
+}
+
+std::vector<std::string> AppSession::FileLines(const std::string& strRelativePath) const {
+    std::ifstream in(m_folder / strRelativePath, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string strLine; std::getline(in, strLine);) {
+        if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+        lines.push_back(strLine);
+    }
+    return lines;
+}
+
+}  // namespace e2e

@@ -1,0 +1,204 @@
+// The whole program as a user runs it: Tavik_Recovery.exe in its folder, with the fastboot
+// simulator as the device, worked only through its window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/app_session_win32.h"
+#include "ui/resource_ids.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kPrompt = "Please connect a Tavik QM in fastboot mode.";
+
+std::string StepLines(int nLastStep) {
+    static const char* const steps[] = {
+        "[2 of 10] Flashing fwbl1",  "[3 of 10] Flashing bl2",
+        "[4 of 10] Flashing tzsw",   "[5 of 10] Flashing bootloader",
+        "[6 of 10] Flashing kernel", "[7 of 10] Flashing ramdisk",
+        "[8 of 10] Flashing system", "[9 of 10] Flashing userdata",
+        "[10 of 10] Erasing FAT"};
+    std::string strLog = "[1 of 10] Resizing partition... Finished.\r\nReboot device.\r\n";
+    for (int nStep = 2; nStep <= nLastStep; ++nStep) {
+        strLog += std::string(steps[nStep - 2]) + "... Finished.\r\n";
+    }
+    return strLog;
+}
+
+std::vector<std::string> Calls(const std::vector<std::string>& flashes) {
+    std::vector<std::string> calls;
+    for (const std::string& strCall : flashes)
+        calls.push_back("fastboot\\fastboot " + strCall + " ");
+    return calls;
+}
+
+const std::vector<std::string> kAfterReboot = {
+    "flash fwbl1 .\\fastboot_images\\bl\\bl1.bin",
+    "flash bl2 .\\fastboot_images\\bl\\bl2.bin",
+    "flash tzsw .\\fastboot_images\\bl\\tzsw.bin",
+    "flash bootloader .\\fastboot_images\\u-boot.bin",
+    "flash kernel .\\fastboot_images\\r58-kernel",
+    "flash ramdisk .\\fastboot_images\\r58-ramdisk.img",
+    "flash system .\\fastboot_images\\r58-system.img",
+    "flash userdata .\\fastboot_images\\r58-userdata.img",
+    "erase fat"};
+
+// The calls up to the first flash after the reboot: one listing finds the device, and the
+// device stays away for two listings after the reboot.
+std::vector<std::string> CallsThroughReboot() {
+    return Calls({"devices",
+                  "flash bootloader .\\fastboot_images\\u-boot_recover_partition_ver.bin", "reboot",
+                  "devices", "devices", "devices"});
+}
+
+bool ButtonsEnabled(const AppSession& app, bool bStart, bool bDriver, bool bExit) {
+    return app.IsEnabled(IDOK) == bStart && app.IsEnabled(IDC_INSTALL_DRIVER) == bDriver &&
+           app.IsEnabled(IDCANCEL) == bExit;
+}
+
+TEST(RecoveryProgram, OpensWithItsTextsAndTheFocusInTheLog) {
+    AppSession app("", "--ignored argument");  // the command line is not read
+    ASSERT_TRUE(app.Opened());
+    EXPECT_EQ(app.Caption(), "Tavik QM Recovery Tool");
+    EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");
+    EXPECT_EQ(app.Text(IDOK), "START");
+    EXPECT_EQ(app.Text(IDC_INSTALL_DRIVER), "Install\nDriver");
+    EXPECT_EQ(app.Text(IDCANCEL), "EXIT");
+    EXPECT_TRUE(ButtonsEnabled(app, true, true, true));
+    EXPECT_EQ(app.FocusedControlId(), IDC_LOG_EDIT);
+
+    // F1 asks for help, of which the program has none: nothing changes.
+    app.PressKey(VK_F1);
+    EXPECT_FALSE(app.WaitForExit(500ms));
+    EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");
+
+    app.Click(IDCANCEL);
+    ASSERT_TRUE(app.WaitForExit(10s));
+    EXPECT_EQ(app.ExitCode(), 0u);
+    HKEY hKey = nullptr;
+    EXPECT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Local AppWizard-Generated Applications",
+                              0, KEY_READ, &hKey),
+              ERROR_SUCCESS)
+        << "the program wrote settings";
+}
+
+TEST(RecoveryProgram, EnterRunsTheWholeRecoveryToCompleted) {
+    AppSession app("reboot-absent 2\n");
+    ASSERT_TRUE(app.Opened());
+    app.PressKey(VK_RETURN);
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return !app.IsEnabled(IDOK); }, 10s));
+    EXPECT_FALSE(app.IsEnabled(IDC_INSTALL_DRIVER));
+
+    const std::string strExpected = StepLines(10) + "Reboot device.\r\nCompleted.";
+    ASSERT_TRUE(app.WaitForLog(strExpected, 90s)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, 5s));
+    EXPECT_EQ(app.Caption(), "Tavik QM Recovery Tool");
+    // The run's own focus requests come from its threads and leave the focus where Start put it.
+    EXPECT_EQ(app.FocusedControlId(), IDC_LOG_EDIT);
+
+    std::vector<std::string> expected = CallsThroughReboot();
+    for (const std::string& strCall : Calls(kAfterReboot)) expected.push_back(strCall);
+    expected.push_back("fastboot\\fastboot reboot ");
+    EXPECT_EQ(app.FileLines("fastboot\\calls.log"), expected);
+}
+
+TEST(RecoveryProgram, FailedStepSkipsTheRestAndReportsTheFailure) {
+    AppSession app("reboot-absent 2\nfail tzsw\n");
+    ASSERT_TRUE(app.Opened());
+    app.Click(IDOK);
+
+    const std::string strExpected = StepLines(10) + "Error : Flashing failed.";
+    ASSERT_TRUE(app.WaitForLog(strExpected, 90s)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, 5s));
+
+    // No command after the refused one, and no closing reboot.
+    std::vector<std::string> expected = CallsThroughReboot();
+    for (const std::string& strCall : Calls({kAfterReboot[0], kAfterReboot[1], kAfterReboot[2]})) {
+        expected.push_back(strCall);
+    }
+    EXPECT_EQ(app.FileLines("fastboot\\calls.log"), expected);
+}
+
+TEST(RecoveryProgram, DisabledButtonsAndKeysDoNothingWhileFlashing) {
+    AppSession app("reboot-absent 2\nhang kernel 30\n");
+    ASSERT_TRUE(app.Opened());
+    app.Click(IDOK);
+    const std::string strStalled = StepLines(5) + "[6 of 10] Flashing kernel... Setup.";
+    ASSERT_TRUE(app.WaitForLog(strStalled, 60s)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(ButtonsEnabled(app, false, false, false));
+    // The step text comes just before its command; wait for the command to be under way.
+    const std::string strKernel = Calls({kAfterReboot[4]})[0];
+    ASSERT_TRUE(AppSession::WaitUntil(
+        [&] {
+            const std::vector<std::string> calls = app.FileLines("fastboot\\calls.log");
+            return !calls.empty() && calls.back() == strKernel;
+        },
+        10s));
+    const std::size_t nCalls = app.FileLines("fastboot\\calls.log").size();
+
+    app.Click(IDOK);
+    app.PressKey(VK_RETURN);
+    app.Click(IDC_INSTALL_DRIVER);
+    app.PressKey(VK_ESCAPE);
+    app.RequestClose();
+    app.Click(IDCANCEL);
+
+    // A second run would show the connect prompt at once and list devices again.
+    EXPECT_FALSE(app.WaitForExit(3s)) << "the dialog closed while Exit was disabled";
+    EXPECT_EQ(app.Text(IDC_LOG_EDIT), strStalled);
+    EXPECT_EQ(app.FileLines("fastboot\\calls.log").size(), nCalls);
+    EXPECT_TRUE(app.FileLines("usb_driver\\started.log").empty());
+}
+
+TEST(RecoveryProgram, ExitClosesTheProgramWhileWaitingForTheDevice) {
+    AppSession app("devices none\n");
+    ASSERT_TRUE(app.Opened());
+    app.Click(IDOK);
+    ASSERT_TRUE(app.WaitForLog(kPrompt, 10s)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(AppSession::WaitUntil(
+        [&] { return app.FileLines("fastboot\\calls.log").size() >= 2; }, 10s));
+    EXPECT_TRUE(ButtonsEnabled(app, false, false, true));
+
+    app.Click(IDCANCEL);
+    ASSERT_TRUE(app.WaitForExit(5s));
+    EXPECT_EQ(app.ExitCode(), 0u);
+}
+
+TEST(RecoveryProgram, InstallDriverStartsTheX64InstallerOncePerClick) {
+    AppSession app("");
+    ASSERT_TRUE(app.Opened());
+    app.Click(IDC_INSTALL_DRIVER);
+    ASSERT_TRUE(AppSession::WaitUntil(
+        [&] { return app.FileLines("usb_driver\\started.log").size() == 1; }, 15s));
+    app.Click(IDC_INSTALL_DRIVER);
+    ASSERT_TRUE(AppSession::WaitUntil(
+        [&] { return app.FileLines("usb_driver\\started.log").size() == 2; }, 15s));
+
+    EXPECT_EQ(app.FileLines("usb_driver\\started.log"),
+              (std::vector<std::string>{"DPInst_x64.exe", "DPInst_x64.exe"}));
+    EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");  // nothing is reported
+    EXPECT_TRUE(ButtonsEnabled(app, true, true, true));
+}
+
+TEST(RecoveryProgram, ClosingAStalledRunAfterTheWatchdogReleasesExitEndsAtOnce) {
+    AppSession app("reboot-absent 2\nhang kernel 300\n");
+    ASSERT_TRUE(app.Opened());
+    app.Click(IDOK);
+    ASSERT_TRUE(app.WaitForLog(StepLines(5) + "[6 of 10] Flashing kernel... Setup.", 60s));
+    ASSERT_FALSE(app.IsEnabled(IDCANCEL));
+    app.PressKey(VK_ESCAPE);
+    app.RequestClose();
+    EXPECT_FALSE(app.WaitForExit(2s)) << "the dialog closed while Exit was disabled";
+
+    // Sixty seconds without progress release Exit; the run itself stays stalled.
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return app.IsEnabled(IDCANCEL); }, 75s));
+    EXPECT_FALSE(app.IsEnabled(IDOK));
+    app.RequestClose();
+    ASSERT_TRUE(app.WaitForExit(5s)) << "the program did not end";
+    EXPECT_EQ(app.ExitCode(), 0u);
+}
+
+}  // namespace
+}  // namespace e2e
