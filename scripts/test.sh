@@ -26,7 +26,7 @@ run_preset() {
     cmake --build --preset "$preset" -j"$jobs"
     log=$(mktemp)
     local status=0
-    ctest --preset "$preset" -j"$jobs" 2>&1 | tee "$log" || status=$?
+    ctest --preset "$preset" 2>&1 | tee "$log" || status=$?
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
     if [ -n "$line" ]; then
