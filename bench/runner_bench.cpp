@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "bench/spawn.h"
 #include "fastboot/command_runner.h"
 #include "fastboot/fastboot_steps.h"
+#include "tests/support/child_process_posix.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ BENCHMARK(BM_QueryDevices)->Unit(benchmark::kMicrosecond);
 
 void BM_DevicesSpawnedDirectly(benchmark::State& state) {
     EnterUserFolder();
-    for (auto _ : state) bench::SpawnAndDrain({"fastboot/fastboot", "devices"});
+    for (auto _ : state) testing_support::RunChild({"fastboot/fastboot", "devices"});
 }
 BENCHMARK(BM_DevicesSpawnedDirectly)->Unit(benchmark::kMicrosecond);
 
@@ -37,7 +37,7 @@ BENCHMARK(BM_FlashKernel)->Unit(benchmark::kMicrosecond);
 void BM_FlashKernelSpawnedDirectly(benchmark::State& state) {
     EnterUserFolder();
     for (auto _ : state) {
-        bench::SpawnAndDrain(
+        testing_support::RunChild(
             {"fastboot/fastboot", "flash", "kernel", "./fastboot_images/r58-kernel"});
     }
 }

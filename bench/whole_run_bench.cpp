@@ -5,10 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/spawn.h"
+#include "tests/support/child_process_posix.h"
 
 namespace {
 
@@ -19,9 +20,16 @@ void ForgetTheDevice() {
     std::filesystem::remove_all("fastboot/state");
 }
 
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
 double MillisecondsOf(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
-    bench::SpawnAndDrain(args);
+    testing_support::RunChild(args);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
 }
@@ -41,7 +49,7 @@ void BM_WholeRun(benchmark::State& state) {
         for (std::string line; std::getline(log, line);) calls.push_back(line);
         ForgetTheDevice();
         double floor = kPausesMs;
-        for (const std::string& call : calls) floor += MillisecondsOf(bench::Words(call));
+        for (const std::string& call : calls) floor += MillisecondsOf(Words(call));
         overhead += run - floor;
     }
     state.counters["overhead_ms"] =

@@ -1,10 +1,6 @@
 // tavik-recovery-cli as a user starts it, in a copy of the user folder with the simulator.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -13,50 +9,19 @@
 #include <vector>
 
 #include "tests/cli/user_folder_copy.h"
-
-extern char** environ;
+#include "tests/support/child_process_posix.h"
 
 namespace {
 
 using testing_support::UserFolderCopy;
 
-struct Outcome {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
+using Outcome = testing_support::ChildOutcome;
 
 // Runs the runner in the current directory; `during` sees the output so far and may act.
 Outcome RunCli(std::vector<std::string> args,
                const std::function<void(pid_t, const std::string&)>& during = {}) {
     args.insert(args.begin(), "./tavik-recovery-cli");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    // Only stdout and stderr may hold the pipe, or a grandchild would keep it open.
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    Outcome outcome;
-    if (error != 0) return outcome;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        outcome.output.append(buffer, static_cast<std::size_t>(n));
-        if (during) during(pid, outcome.output);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    return testing_support::RunChild(args, during);
 }
 
 std::string Lines(std::initializer_list<const char*> lines) {
