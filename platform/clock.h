@@ -15,8 +15,9 @@ class Clock {
     virtual ~Clock() = default;
     // Pauses the calling thread for nMilliseconds.
     virtual void Sleep(std::uint32_t nMilliseconds) = 0;
-    // Starts pfnProc(pParam) on a new thread at once; the thread is never joined.
-    virtual void BeginThread(ThreadProc pfnProc, void* pParam) = 0;
+    // Starts pfnProc(pParam) on a new thread at once; the thread is never joined. False when
+    // no thread could be started: pParam is then untouched and still the caller's.
+    virtual bool BeginThread(ThreadProc pfnProc, void* pParam) = 0;
 };
 
 // Real time and detached OS threads.

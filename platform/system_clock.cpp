@@ -1,5 +1,7 @@
 // The real clock: std::this_thread sleeps and detached std::threads.
 #include <chrono>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform/clock.h"
@@ -12,8 +14,15 @@ class SystemClock final : public Clock {
     void Sleep(std::uint32_t nMilliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds));
     }
-    void BeginThread(ThreadProc pfnProc, void* pParam) override {
-        std::thread([pfnProc, pParam] { pfnProc(pParam); }).detach();
+    bool BeginThread(ThreadProc pfnProc, void* pParam) override {
+        try {
+            std::thread([pfnProc, pParam] { pfnProc(pParam); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;  // the system has no thread to give
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include "recovery/recovery_sequence.h"
 
 #include <memory>
+#include <utility>
 
 #include "fastboot/fastboot_steps.h"
 #include "recovery/sound_cues.h"
@@ -38,6 +39,14 @@ constexpr Step kSteps[] = {
     {IDS_STEP_10, nullptr},
 };
 
+// Starts one of a run's threads with its own parameter block, which is freed when no thread
+// could be started.
+bool BeginRunThread(platform::ThreadProc pfnProc, std::unique_ptr<ThreadParams> params) {
+    if (!params->state->Clock().BeginThread(pfnProc, params.get())) return false;
+    params.release();  // the thread's now
+    return true;
+}
+
 void WaitForDevice(fastboot::FastbootSteps& steps) {
     const CString strExpected = kExpectedDevice;
     CString strDevices;
@@ -48,14 +57,15 @@ void WaitForDevice(fastboot::FastbootSteps& steps) {
 
 }  // namespace
 
-void StartRun(const std::shared_ptr<ui::RunState>& state) {
+bool StartRun(const std::shared_ptr<ui::RunState>& state) {
     // A new serial first, so the last run's sleeping watchdog and busy loop stay ended even
     // though the counter and the flag come alive again.
     state->NextRunSerial();
     state->m_nIdleSeconds = 0;
     state->EnableButton(Button::Start, false);
     state->EnableButton(Button::Driver, false);
-    state->Clock().BeginThread(RecoveryThreadProc, new ThreadParams{state});
+    // A worker that cannot start leaves Exit the only usable button; nothing else tells.
+    return BeginRunThread(RecoveryThreadProc, std::make_unique<ThreadParams>(ThreadParams{state}));
 }
 
 unsigned RecoveryThreadProc(void* pParam) {
@@ -76,11 +86,12 @@ unsigned RecoveryThreadProc(void* pParam) {
     state.FocusLog();
     state.Sound().Play(kCueStart);
     state.ShowText(LoadText(IDS_CONNECTED));
-    state.Clock().BeginThread(WatchdogThreadProc, params.release());
+    // A watchdog or busy loop that cannot start leaves the run going without it.
+    BeginRunThread(WatchdogThreadProc, std::move(params));
     state.EnableButton(Button::Exit, false);
     state.Clock().Sleep(kAfterConnectMs);
     state.m_bBusySound = true;
-    state.Clock().BeginThread(BusySoundThreadProc, new ThreadParams{owner});
+    BeginRunThread(BusySoundThreadProc, std::make_unique<ThreadParams>(ThreadParams{owner}));
 
     state.AppendLog(LoadText(IDS_STEP_1), true);
     // A failed repartitioning is not judged: the reboot and the later steps tell.
@@ -115,8 +126,7 @@ unsigned RecoveryThreadProc(void* pParam) {
     }
 
     state.m_bBusySound = false;
-    state.EmptyLog();
-    state.m_nIdleSeconds = -1;
+    state.EndRun();
     state.EnableButton(Button::Start, true);
     state.EnableButton(Button::Exit, true);
     state.EnableButton(Button::Driver, true);

@@ -15,8 +15,8 @@ inline constexpr unsigned kRunCompleted = 0;
 inline constexpr unsigned kRunFailed = static_cast<unsigned>(-1);
 
 // What Start does before the focus moves: arms the idle counter, disables Start and
-// Install Driver and starts the worker.
-void StartRun(const std::shared_ptr<ui::RunState>& state);
+// Install Driver and starts the worker. False when the worker could not be started.
+bool StartRun(const std::shared_ptr<ui::RunState>& state);
 
 // The worker. pParam is a heap ui::ThreadParams, handed on to the watchdog.
 unsigned RecoveryThreadProc(void* pParam);

@@ -17,7 +17,8 @@ unsigned WatchdogThreadProc(void* pParam) {
         if (nCount < 0) break;
         if (nCount >= kFailureTicks) {
             state.Sound().Play(kCueFailure);
-            state.AppendLog(LoadText(IDS_FAILED), false);
+            // The run may have ended since the tick; its end must stay the end.
+            state.AppendLogForRun(nSerial, LoadText(IDS_FAILED), false);
         } else if (nCount >= kExitReleaseTicks) {
             state.EnableButton(ui::Button::Exit, true);
         }

@@ -5,9 +5,19 @@
 namespace ui {
 
 void RunState::AppendLog(CString strText, bool bShowSetupSuffix) {
-    m_nIdleSeconds = 0;
-    FocusLog();
     std::lock_guard<std::mutex> lock(m_logLock);
+    AppendLocked(strText, bShowSetupSuffix);
+}
+
+void RunState::AppendLogForRun(std::uint32_t nSerial, CString strText, bool bShowSetupSuffix) {
+    std::lock_guard<std::mutex> lock(m_logLock);
+    if (m_nIdleSeconds.load() < 0 || RunSerial() != nSerial) return;
+    AppendLocked(strText, bShowSetupSuffix);
+}
+
+void RunState::AppendLocked(const CString& strText, bool bShowSetupSuffix) {
+    ResetIdle();
+    FocusLog();
     m_strLog += strText;
     CString strShown = m_strLog;
     if (bShowSetupSuffix) strShown += LoadText(IDS_SETUP_SUFFIX);
@@ -17,9 +27,10 @@ void RunState::AppendLog(CString strText, bool bShowSetupSuffix) {
     }
 }
 
-void RunState::EmptyLog() {
+void RunState::EndRun() {
     std::lock_guard<std::mutex> lock(m_logLock);
     m_strLog.Empty();
+    m_nIdleSeconds = -1;
 }
 
 CString RunState::GetLog() const {

@@ -16,6 +16,12 @@ std::int32_t RunState::TickIdle() {
     return count < 0 ? count : count + 1;
 }
 
+void RunState::ResetIdle() {
+    std::int32_t count = m_nIdleSeconds.load();
+    while (count >= 0 && !m_nIdleSeconds.compare_exchange_weak(count, 0)) {
+    }
+}
+
 std::shared_ptr<Window> RunState::CurrentWindow() const {
     std::lock_guard<std::mutex> lock(m_windowLock);
     return m_window;

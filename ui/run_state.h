@@ -37,8 +37,11 @@ class RunState {
     // Appends strText to the run's log, shows the log (with ".. Setup." behind it when
     // bShowSetupSuffix), scrolls to its end and resets the idle counter.
     void AppendLog(CString strText, bool bShowSetupSuffix);
-    // Forgets the run's log; the window keeps showing it.
-    void EmptyLog();
+    // The same for a report of the run nSerial's own watchdog, but nothing at all once that run
+    // has ended: decided under the append's lock, so the run's end cannot slip in between.
+    void AppendLogForRun(std::uint32_t nSerial, CString strText, bool bShowSetupSuffix);
+    // The run's end: forgets its log (the window keeps showing it), then stops the watchdog.
+    void EndRun();
     CString GetLog() const;
 
     // One watchdog tick: adds 1 unless the counter is negative. Returns the new count, or the
@@ -57,6 +60,9 @@ class RunState {
 
   private:
     std::shared_ptr<Window> CurrentWindow() const;
+    // Sets the idle counter back to 0, unless it is negative: a stopped watchdog stays stopped.
+    void ResetIdle();
+    void AppendLocked(const CString& strText, bool bShowSetupSuffix);
 
     const RunServices m_services;
     std::atomic<std::uint32_t> m_nRunSerial{0};

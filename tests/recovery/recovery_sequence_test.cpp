@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "recovery/sound_cues.h"
+#include "recovery/watchdog.h"
 #include "tests/support/run_fixture.h"
 #include "ui/string_table.h"
 
@@ -45,6 +47,17 @@ std::ptrdiff_t IndexOf(const std::vector<std::string>& events, const std::string
     return it == events.end() ? -1 : it - events.begin();
 }
 
+// Both events happened, the first one before the other.
+::testing::AssertionResult Before(const std::vector<std::string>& events, const std::string& first,
+                                  const std::string& then) {
+    const auto a = IndexOf(events, first);
+    const auto b = IndexOf(events, then);
+    if (a < 0) return ::testing::AssertionFailure() << "no " << first;
+    if (b < 0) return ::testing::AssertionFailure() << "no " << then;
+    if (a > b) return ::testing::AssertionFailure() << then << " came before " << first;
+    return ::testing::AssertionSuccess();
+}
+
 const std::string kFailedLog =
     CompletedLog().substr(0, CompletedLog().find("Reboot device.\r\nCompleted.")) +
     "Error : Flashing failed.";
@@ -70,13 +83,10 @@ TEST_F(RecoveryRunTest, SuccessShowsTheThirteenLinesAndRebootsTwice) {
     cues.insert(cues.end(), 10, ".\\sounds\\lvfin.wav");
     cues.push_back(".\\sounds\\fin.wav");
     EXPECT_EQ(Cues(), cues);
-    EXPECT_EQ(clock.SleepsOf(recovery::RecoveryThreadProc),
-              (std::vector<std::uint32_t>{2000, 2000, 1000}));
     ExpectIdleAfterTheRun(*state, *window);
     EXPECT_EQ(clock.LiveThreads(), 0) << "watchdog and busy loop end on their own";
 
-    const auto all = events->Events();
-    EXPECT_LT(IndexOf(all, "text:" + CompletedLog()), IndexOf(all, "play:.\\sounds\\fin.wav"))
+    EXPECT_TRUE(Before(events->Events(), "text:" + CompletedLog(), "play:.\\sounds\\fin.wav"))
         << "the finish cue follows the final text";
 }
 
@@ -89,9 +99,12 @@ TEST_F(RecoveryRunTest, StartThenPromptThenConnectedThenExitLocked) {
                                         "text:Please connect a Tavik QM in fastboot mode.",
                                         "run:fastboot\\fastboot devices "}));
     const auto connected = IndexOf(all, "text:Connected");
+    ASSERT_GE(connected, 1);
+    ASSERT_LT(connected + 1, std::ssize(all));
     EXPECT_EQ(all[connected - 1], "play:.\\sounds\\start.wav");
     EXPECT_EQ(all[connected + 1], "enable:Exit=0");
     const auto enables = events->With("enable:");
+    ASSERT_GE(enables.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(enables.end() - 3, enables.end()),
               (std::vector<std::string>{"Start=1", "Exit=1", "Driver=1"}));
 }
@@ -137,8 +150,7 @@ TEST_P(StepFailureTest, SkipsLaterCommandsButLogsAndCuesEveryStep) {
     EXPECT_EQ(std::count(cues.begin(), cues.end(), ".\\sounds\\lvfin.wav"), 10);
     EXPECT_EQ(cues.back(), failure.completes ? ".\\sounds\\fin.wav" : ".\\sounds\\fail.wav");
     if (!failure.completes) {
-        const auto all = events->Events();
-        EXPECT_LT(IndexOf(all, "play:.\\sounds\\fail.wav"), IndexOf(all, "text:" + kFailedLog))
+        EXPECT_TRUE(Before(events->Events(), "play:.\\sounds\\fail.wav", "text:" + kFailedLog))
             << "the failure cue comes before its text";
     }
     ExpectIdleAfterTheRun(*state, *window);
@@ -174,6 +186,7 @@ TEST_P(DeviceWaitTest, KeepsPollingUntilExactlyTheBoardIsListed) {
     };
     StartAndRun();
     const auto commands = Commands();
+    ASSERT_GT(commands.size(), std::size_t{kWrongPolls});
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + kWrongPolls + 1),
               std::vector<std::string>(kWrongPolls + 1, "fastboot\\fastboot devices "));
     EXPECT_EQ(commands.size(), kAllCommands.size() + kWrongPolls);
@@ -198,6 +211,7 @@ TEST_F(RecoveryRunTest, SecondWaitFollowsTheRebootWithoutWaitingForTheDeviceToLe
     };
     StartAndRun();
     const auto commands = Commands();
+    ASSERT_GE(commands.size(), 8u);
     EXPECT_EQ(std::count(commands.begin(), commands.begin() + 8, "fastboot\\fastboot devices "), 5);
     EXPECT_EQ(window->Text(), CompletedLog());
 }
@@ -231,9 +245,8 @@ TEST_F(RecoveryRunTest, StalledStepIsReportedButTheRunCarriesOn) {
         "Error : Flashing failed." +
         CompletedLog().substr(CompletedLog().find(stalledAt) + stalledAt.size());
     EXPECT_EQ(window->Text(), expected);
-    const auto all = events->Events();
-    const auto released = IndexOf(all, "enable:Exit=1");
-    EXPECT_LT(released, IndexOf(all, "play:.\\sounds\\fail.wav")) << "Exit is released first";
+    EXPECT_TRUE(Before(events->Events(), "enable:Exit=1", "play:.\\sounds\\fail.wav"))
+        << "Exit is released first";
     EXPECT_EQ(Cues().back(), ".\\sounds\\fin.wav") << "the run still completes";
     ExpectIdleAfterTheRun(*state, *window);
 }
@@ -244,6 +257,8 @@ TEST_F(RecoveryRunTest, SecondRunShowsNothingOfTheFirst) {
     StartAndRun();
     const auto all = events->Events();
     const auto second = IndexOf(all, "second-start");
+    ASSERT_GE(second, 0);
+    ASSERT_LT(second + 4, std::ssize(all));
     EXPECT_EQ(all[second + 4], "text:Please connect a Tavik QM in fastboot mode.")
         << "the prompt replaces the last log at once";
     EXPECT_EQ(window->Text(), CompletedLog());
@@ -268,5 +283,175 @@ TEST_F(RecoveryRunTest, ThreadsOutliveAClosedWindowWithoutTouchingIt) {
     EXPECT_EQ(events->With("text:").size(), eventsAtClose);
     EXPECT_EQ(clock.LiveThreads(), 0);
 }
+
+// What the worker is expected to do, one event at a time, in the form the fakes record it.
+class Timeline {
+  public:
+    Timeline& Then(std::string event) {
+        events.push_back(std::move(event));
+        return *this;
+    }
+    Timeline& Append(const std::string& text, bool suffix = true) {
+        m_log += text;
+        return Then("focus").Then("text:" + m_log + (suffix ? ".. Setup." : "")).Then("scroll");
+    }
+    Timeline& Run(const std::string& arguments) {
+        return Then("run:fastboot\\fastboot " + arguments + " ");
+    }
+    Timeline& Cue(const std::string& file) { return Then("play:.\\sounds\\" + file); }
+    Timeline& Sleep(std::uint32_t nMilliseconds) {
+        return Then("sleep:worker:" + std::to_string(nMilliseconds));
+    }
+    // A step of the table; a step whose command is skipped passes an empty command.
+    Timeline& Step(const std::string& text, const std::string& command) {
+        Append(text);
+        if (!command.empty()) Run(command);
+        return Cue("lvfin.wav").Append(".. Finished.\r\n");
+    }
+
+    std::vector<std::string> events;
+
+  private:
+    std::string m_log;
+};
+
+Timeline UpToStep4() {
+    Timeline t;
+    t.Then("enable:Start=0")
+        .Then("enable:Driver=0")
+        .Then("begin:worker")
+        .Then("focus")
+        .Then("text:Please connect a Tavik QM in fastboot mode.")
+        .Run("devices")
+        .Then("focus")
+        .Cue("start.wav")
+        .Then("text:Connected")
+        .Then("begin:watchdog")
+        .Then("enable:Exit=0")
+        .Sleep(2000)
+        .Then("begin:busy")
+        .Step("[1 of 10] Resizing partition.",
+              "flash bootloader .\\fastboot_images\\u-boot_recover_partition_ver.bin")
+        .Append("Reboot device.\r\n")
+        .Run("reboot")
+        .Sleep(2000)
+        .Run("devices")
+        .Sleep(1000)
+        .Step("[2 of 10] Flashing fwbl1.", "flash fwbl1 .\\fastboot_images\\bl\\bl1.bin")
+        .Step("[3 of 10] Flashing bl2.", "flash bl2 .\\fastboot_images\\bl\\bl2.bin")
+        .Step("[4 of 10] Flashing tzsw.", "flash tzsw .\\fastboot_images\\bl\\tzsw.bin");
+    return t;
+}
+
+std::vector<std::string> CompletedTimeline() {
+    return UpToStep4()
+        .Step("[5 of 10] Flashing bootloader.", "flash bootloader .\\fastboot_images\\u-boot.bin")
+        .Step("[6 of 10] Flashing kernel.", "flash kernel .\\fastboot_images\\r58-kernel")
+        .Step("[7 of 10] Flashing ramdisk.", "flash ramdisk .\\fastboot_images\\r58-ramdisk.img")
+        .Step("[8 of 10] Flashing system.", "flash system .\\fastboot_images\\r58-system.img")
+        .Step("[9 of 10] Flashing userdata.", "flash userdata .\\fastboot_images\\r58-userdata.img")
+        .Step("[10 of 10] Erasing FAT.", "erase fat")
+        .Append("Reboot device.\r\n")
+        .Run("reboot")
+        .Append("Completed.", false)
+        .Cue("fin.wav")
+        .Then("enable:Start=1")
+        .Then("enable:Exit=1")
+        .Then("enable:Driver=1")
+        .events;
+}
+
+// Step 4 is refused: no command for the later steps, no reboot, the failure cue first.
+std::vector<std::string> FailedAtStep4Timeline() {
+    return UpToStep4()
+        .Step("[5 of 10] Flashing bootloader.", "")
+        .Step("[6 of 10] Flashing kernel.", "")
+        .Step("[7 of 10] Flashing ramdisk.", "")
+        .Step("[8 of 10] Flashing system.", "")
+        .Step("[9 of 10] Flashing userdata.", "")
+        .Step("[10 of 10] Erasing FAT.", "")
+        .Cue("fail.wav")
+        .Append("Error : Flashing failed.", false)
+        .Then("enable:Start=1")
+        .Then("enable:Exit=1")
+        .Then("enable:Driver=1")
+        .events;
+}
+
+struct TimelineCase {
+    const char* name;
+    const char* refusedLine;  // nullptr: a healthy device
+    std::vector<std::string> expected;
+};
+
+class TimelineTest : public RecoveryRunTest, public ::testing::WithParamInterface<TimelineCase> {};
+
+TEST_P(TimelineTest, EveryCommandCueTextButtonAndPauseComesInItsPlace) {
+    if (const char* refused = GetParam().refusedLine) {
+        device = [refused](const std::string& line, int) -> std::optional<ScriptedRunner::Answer> {
+            if (line.find(refused) != std::string::npos)
+                return ScriptedRunner::Answer{Fixture("new-flash-fail.txt")};
+            return std::nullopt;
+        };
+    }
+    clock.Trace(events, {{recovery::RecoveryThreadProc, "worker"},
+                         {recovery::WatchdogThreadProc, "watchdog"},
+                         {recovery::BusySoundThreadProc, "busy"}});
+    StartAndRun();
+
+    // The watchdog's and the busy loop's own rhythm is theirs to test.
+    std::vector<std::string> worker;
+    for (const std::string& event : events->Events()) {
+        if (event.rfind("sleep:watchdog:", 0) == 0 || event.rfind("sleep:busy:", 0) == 0 ||
+            event == "play:.\\sounds\\ing.wav" || event == "stop") {
+            continue;
+        }
+        worker.push_back(event);
+    }
+    EXPECT_EQ(worker, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TimelineTest,
+                         ::testing::Values(TimelineCase{"completed", nullptr, CompletedTimeline()},
+                                           TimelineCase{"step4_refused", "tzsw",
+                                                        FailedAtStep4Timeline()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StartFailureCase {
+    const char* name;
+    platform::ThreadProc refused;  // the thread that the system cannot start
+};
+
+class ThreadStartFailureTest : public RecoveryRunTest,
+                               public ::testing::WithParamInterface<StartFailureCase> {};
+
+TEST_P(ThreadStartFailureTest, FreesTheBlockAndLeavesTheRestAsItWould) {
+    clock.FailThreadStarts(GetParam().refused);
+    const bool workerStarted = recovery::StartRun(state);
+    clock.RunUntilIdle();
+
+    EXPECT_TRUE(clock.SleepsOf(GetParam().refused).empty()) << "it never ran";
+    EXPECT_EQ(state.use_count(), 1) << "no thread and no parameter block holds the state";
+    if (GetParam().refused == recovery::RecoveryThreadProc) {
+        EXPECT_FALSE(workerStarted);
+        EXPECT_EQ(events->Events(),
+                  (std::vector<std::string>{"enable:Start=0", "enable:Driver=0"}));
+        EXPECT_FALSE(window->Enabled(ui::Button::Start));
+        EXPECT_FALSE(window->Enabled(ui::Button::Driver));
+        EXPECT_TRUE(window->Enabled(ui::Button::Exit)) << "the only way left is out";
+    } else {
+        EXPECT_TRUE(workerStarted);
+        EXPECT_EQ(window->Text(), CompletedLog());
+        EXPECT_EQ(Commands(), kAllCommands);
+        ExpectIdleAfterTheRun(*state, *window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, ThreadStartFailureTest,
+    ::testing::Values(StartFailureCase{"worker", recovery::RecoveryThreadProc},
+                      StartFailureCase{"watchdog", recovery::WatchdogThreadProc},
+                      StartFailureCase{"busy_loop", recovery::BusySoundThreadProc}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "recovery/recovery_sequence.h"
 #include "tests/support/run_fixture.h"
 
 namespace {
+
+using testing_support::Fixture;
+using testing_support::ScriptedRunner;
 
 class WatchdogTest : public testing_support::RunFixture {
   protected:
@@ -103,5 +108,61 @@ TEST_F(WatchdogTest, LastRunsWatchdogStaysEndedWhenANewRunArmsTheCounter) {
     EXPECT_EQ(clock.LiveThreads(), 0);
     EXPECT_EQ(state->m_nIdleSeconds.load(), 0) << "no stale tick counts for the new run";
 }
+
+struct EndDuringReportCase {
+    const char* name;
+    std::uint64_t restartAtMs;  // 0: Start is not pressed again
+};
+
+class RunEndDuringReportTest : public WatchdogTest,
+                               public ::testing::WithParamInterface<EndDuringReportCase> {};
+
+// The watchdog has counted 240 and plays its failure cue; the run ends before its text is
+// appended (and, in one case, the next run begins, its device not yet there).
+TEST_P(RunEndDuringReportTest, TheEndedRunStaysEnded) {
+    const std::uint64_t restartAt = GetParam().restartAtMs;
+    bool kernelStalled = false;
+    device = [&](const std::string& line, int) -> std::optional<ScriptedRunner::Answer> {
+        if (line.find("r58-kernel") != std::string::npos && !kernelStalled) {
+            kernelStalled = true;
+            return ScriptedRunner::Answer{Fixture("new-flash-ok.txt"), 300000};
+        }
+        const std::uint64_t now = clock.Now();
+        if (restartAt && line.find(" devices") != std::string::npos && now >= restartAt &&
+            now < restartAt + 60000) {
+            return ScriptedRunner::Answer{"", 1000};
+        }
+        return std::nullopt;
+    };
+    bool cueHeld = false;
+    whilePlaying = [&](const std::string& path) {
+        if (path != ".\\sounds\\fail.wav" || cueHeld) return;
+        cueHeld = true;
+        // Reported about 240 s after the kernel write began, which ends 60 s later: the cue
+        // holds the watchdog until the run is over, and the other threads go on meanwhile.
+        clock.Sleep(100000);
+    };
+    if (restartAt) {
+        clock.Spawn([this, restartAt] {
+            clock.Sleep(static_cast<std::uint32_t>(restartAt));
+            recovery::StartRun(state);
+        });
+    }
+    StartAndRun();
+
+    ASSERT_TRUE(cueHeld) << "the watchdog reported";
+    EXPECT_EQ(Reports(), 1);
+    EXPECT_EQ(state->m_nIdleSeconds.load(), -1);
+    EXPECT_EQ(clock.LiveThreads(), 0);
+    EXPECT_TRUE(state->GetLog().IsEmpty());
+    EXPECT_EQ(window->Text(), testing_support::CompletedLog()) << "no report in the last log";
+    EXPECT_EQ(events->With("text:Error").size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RunEndDuringReportTest,
+                         ::testing::Values(EndDuringReportCase{"run_ends", 0},
+                                           EndDuringReportCase{"next_run_waits_for_its_device",
+                                                               320000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

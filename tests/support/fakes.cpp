@@ -1,6 +1,8 @@
 // The recording fakes.
 #include "tests/support/fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -52,6 +54,11 @@ bool RecordingWindow::Enabled(ui::Button button) const {
     return m_enabled.at(button);
 }
 
+void RecordingSound::Play(const CString& strPath) {
+    m_log->Add("play:" + strPath.str());
+    if (m_during) m_during(strPath.str());
+}
+
 CString ScriptedRunner::Run(const CString& strCommand, const CString& strArgument) {
     const std::string line = fastboot::JoinCommandLine(strCommand, strArgument).str();
     int nCall = 0;
@@ -60,6 +67,14 @@ CString ScriptedRunner::Run(const CString& strCommand, const CString& strArgumen
         nCall = m_nCalls++;
     }
     m_log->Add("run:" + line);
+    if (nCall >= kCallBudget) {
+        if (nCall == kCallBudget) {
+            ADD_FAILURE() << "more than " << kCallBudget << " commands sent, the last: " << line;
+        }
+        constexpr std::uint32_t kHourMs = 60 * 60 * 1000;
+        m_clock.Sleep(kHourMs);
+        return CString();
+    }
     const Answer answer = m_script(line, nCall);
     if (answer.nMilliseconds > 0) m_clock.Sleep(answer.nMilliseconds);
     return CString(answer.output);

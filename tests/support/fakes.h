@@ -36,20 +36,28 @@ class RecordingWindow final : public ui::Window {
         {ui::Button::Start, true}, {ui::Button::Exit, true}, {ui::Button::Driver, true}};
 };
 
-// Events: "play:<path>", "stop".
+// Events: "play:<path>", "stop". `during` runs inside each play call, after its event, on
+// the calling thread: a test can let other threads run there.
 class RecordingSound final : public platform::Sound {
   public:
-    explicit RecordingSound(std::shared_ptr<EventLog> log) : m_log(std::move(log)) {}
-    void Play(const CString& strPath) override { m_log->Add("play:" + strPath.str()); }
+    using During = std::function<void(const std::string& path)>;
+    explicit RecordingSound(std::shared_ptr<EventLog> log, During during = {})
+        : m_log(std::move(log)), m_during(std::move(during)) {}
+    void Play(const CString& strPath) override;
     void StopAll() override { m_log->Add("stop"); }
 
   private:
     std::shared_ptr<EventLog> m_log;
+    During m_during;
 };
 
 // Answers each command line from a script. Events: "run:<joined command line>".
+// A run that sends more than kCallBudget commands fails the test: it is stuck in a wait that
+// never ends, and each further command then takes an hour, so that the virtual clock reaches
+// its limit instead of spinning at one instant.
 class ScriptedRunner final : public fastboot::CommandRunner {
   public:
+    static constexpr int kCallBudget = 10000;
     struct Answer {
         std::string output;
         std::uint32_t nMilliseconds = 0;  // virtual time the command takes

@@ -31,12 +31,20 @@ RunFixture::RunFixture() {
             }
             return HealthyAnswer(line);
         });
-    services = ui::RunServices{Borrow(clock), std::make_shared<RecordingSound>(events), runner};
+    auto sound = std::make_shared<RecordingSound>(events, [this](const std::string& path) {
+        if (whilePlaying) whilePlaying(path);
+    });
+    services = ui::RunServices{Borrow(clock), sound, runner};
     state = std::make_shared<ui::RunState>(window, services);
 }
 
 void RunFixture::UseWindow(std::shared_ptr<ui::Window> other) {
     state = std::make_shared<ui::RunState>(std::move(other), services);
+}
+
+void RunFixture::StartAndRun() {
+    recovery::StartRun(state);
+    clock.RunUntilIdle();
 }
 
 void RunFixture::StartAndRun(std::uint64_t nLimitMs) {

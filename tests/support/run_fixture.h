@@ -26,16 +26,25 @@ class RunFixture : public ::testing::Test {
     // Gives the run another window in place of the recording one.
     void UseWindow(std::shared_ptr<ui::Window> other);
 
-    // Presses Start and lets the run go on until nothing is left or nLimitMs is reached.
-    void StartAndRun(std::uint64_t nLimitMs = UINT64_MAX);
+    // Presses Start and lets the run go on until nothing is left; a thread still alive at the
+    // virtual clock's limit fails the test.
+    void StartAndRun();
+    // Presses Start and lets the run go on until nLimitMs of virtual time, for a run that may
+    // still be under way then.
+    void StartAndRun(std::uint64_t nLimitMs);
 
     // The fastboot command lines sent, in order.
     std::vector<std::string> Commands() const { return events->With("run:"); }
     std::vector<std::string> Cues() const;
 
     std::shared_ptr<EventLog> events = std::make_shared<EventLog>();
-    VirtualClock clock;  // declared before the state, so its threads end first
     DeviceOverride device;
+    // Runs inside every play call of the run's sound, on the playing thread.
+    RecordingSound::During whilePlaying;
+    // Destroyed before the device script and the play hook above, which the run's threads
+    // reach through this fixture: its destructor unwinds every thread still asleep. The state
+    // below goes first, but the threads hold their own share of it.
+    VirtualClock clock;
     std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>(events);
     ui::RunServices services;
     std::shared_ptr<ui::RunState> state;

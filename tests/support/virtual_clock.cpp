@@ -1,6 +1,8 @@
 // The virtual clock's scheduler: a parked thread runs only when the driver hands it the turn.
 #include "tests/support/virtual_clock.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace testing_support {
@@ -40,14 +42,36 @@ void VirtualClock::WaitForTurn(std::unique_lock<std::mutex>& lock, int id) {
     if (m_shutdown) throw ClockStopped{};
 }
 
+void VirtualClock::TraceLocked(platform::ThreadProc pfnProc, const std::string& kind,
+                               const std::string& detail) {
+    const auto name = m_traceNames.find(pfnProc);
+    if (m_trace && name != m_traceNames.end()) m_trace->Add(kind + ":" + name->second + detail);
+}
+
 void VirtualClock::Sleep(std::uint32_t nMilliseconds) {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_sleeps.emplace_back(m_procs[t_id], nMilliseconds);
+    const platform::ThreadProc pfnProc = m_procs[t_id];
+    m_sleeps.emplace_back(pfnProc, nMilliseconds);
+    TraceLocked(pfnProc, "sleep", ":" + std::to_string(nMilliseconds));
     Park(lock, t_id, m_now + nMilliseconds);
 }
 
-void VirtualClock::BeginThread(platform::ThreadProc pfnProc, void* pParam) {
+void VirtualClock::FailThreadStarts(platform::ThreadProc pfnProc) {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_failingStarts.insert(pfnProc);
+}
+
+void VirtualClock::Trace(std::shared_ptr<EventLog> log,
+                         std::map<platform::ThreadProc, std::string> names) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_trace = std::move(log);
+    m_traceNames = std::move(names);
+}
+
+bool VirtualClock::BeginThread(platform::ThreadProc pfnProc, void* pParam) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_failingStarts.count(pfnProc)) return false;
+    TraceLocked(pfnProc, "begin", "");
     const int id = m_nextId++;
     m_procs[id] = pfnProc;
     m_parked.emplace(Wake{m_now, m_order++}, id);
@@ -68,6 +92,7 @@ void VirtualClock::BeginThread(platform::ThreadProc pfnProc, void* pParam) {
         if (m_running == id) m_running = -1;
         m_changed.notify_all();
     });
+    return true;
 }
 
 void VirtualClock::Spawn(std::function<void()> body) {
@@ -89,6 +114,13 @@ void VirtualClock::RunUntil(std::uint64_t nLimitMs) {
         m_parked.erase(next);
         m_changed.notify_all();
     }
+}
+
+void VirtualClock::RunUntilIdle() {
+    RunUntil(kIdleLimitMs);
+    const int live = LiveThreads();
+    EXPECT_EQ(live, 0) << live << " threads still alive after " << kIdleLimitMs
+                       << " ms of virtual time";
 }
 
 std::uint64_t VirtualClock::Now() const {

@@ -1,7 +1,10 @@
 // The progress log: what the log box shows after each append, and the idle reset.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,14 +65,57 @@ TEST_F(ProgressLogTest, EveryAppendResetsTheCounterFocusesShowsAndScrolls) {
     EXPECT_EQ(events->Events(), (std::vector<std::string>{"focus", "text:", "scroll"}));
 }
 
-TEST_F(ProgressLogTest, EmptyingKeepsTheShownLogAndStartsAfresh) {
+TEST_F(ProgressLogTest, AnAppendNeverRevivesAStoppedWatchdog) {
+    state.m_nIdleSeconds = -1;
+    state.AppendLog("late.", true);
+    EXPECT_EQ(state.m_nIdleSeconds.load(), -1);
+    EXPECT_EQ(window->Text(), "late... Setup.") << "the text itself is still shown";
+}
+
+TEST_F(ProgressLogTest, EndingTheRunKeepsTheShownLogAndStartsAfresh) {
     state.AppendLog("Completed.", false);
-    state.EmptyLog();
+    state.EndRun();
     EXPECT_EQ(window->Text(), "Completed.");
     EXPECT_TRUE(state.GetLog().IsEmpty());
+    EXPECT_EQ(state.m_nIdleSeconds.load(), -1);
     state.AppendLog("next", true);
     EXPECT_EQ(window->Text(), "next.. Setup.");
 }
+
+struct ReportCase {
+    const char* name;
+    std::int32_t idleBefore;
+    bool newRunStarted;  // Start pressed again since the watchdog's run began
+    bool reported;
+};
+
+class WatchdogReportTest : public ProgressLogTest,
+                           public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(WatchdogReportTest, IsMadeOnlyWhileItsOwnRunIsUnderWay) {
+    const std::uint32_t nSerial = state.NextRunSerial();
+    state.AppendLog("[6 of 10] Flashing kernel.", true);
+    if (GetParam().newRunStarted) state.NextRunSerial();
+    state.m_nIdleSeconds = GetParam().idleBefore;
+    const auto before = window->Text();
+    const auto eventsBefore = events->Events().size();
+
+    state.AppendLogForRun(nSerial, "Error : Flashing failed.", false);
+
+    const std::string reported = "[6 of 10] Flashing kernel.Error : Flashing failed.";
+    EXPECT_EQ(state.GetLog().str(), GetParam().reported ? reported : "[6 of 10] Flashing kernel.");
+    EXPECT_EQ(window->Text(), GetParam().reported ? reported : before);
+    EXPECT_EQ(state.m_nIdleSeconds.load(), GetParam().reported ? 0 : GetParam().idleBefore);
+    EXPECT_EQ(events->Events().size(), eventsBefore + (GetParam().reported ? 3 : 0))
+        << "a report that is not made does not touch the window either";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WatchdogReportTest,
+                         ::testing::Values(ReportCase{"run_under_way", 240, false, true},
+                                           ReportCase{"run_ended", -1, false, false},
+                                           ReportCase{"next_run_started", 0, true, false},
+                                           ReportCase{"next_run_ended_too", -1, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressLogTest, TextPutInDirectlyIsReplacedByTheNextAppend) {
     state.AppendLog("a", true);
@@ -91,21 +137,42 @@ TEST_F(ProgressLogTest, AfterDetachNothingReachesTheWindowButTheLogGrows) {
 
 TEST_F(ProgressLogTest, ConcurrentCallersNeverInterleaveAndKeepTheirOrder) {
     constexpr int kEach = 200;
-    auto writer = [this](char tag) {
-        for (int i = 0; i < kEach; ++i) state.AppendLog(std::string{tag, '.'}.c_str(), true);
+    std::atomic<int> ready{0};
+    auto writer = [&](char tag) {
+        // Both begin together, so that their appends do meet.
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < kEach; ++i) {
+            state.AppendLog((std::string{tag} + std::to_string(i) + ";").c_str(), true);
+        }
     };
     std::thread first(writer, 'a');
     std::thread second(writer, 'b');
     first.join();
     second.join();
 
+    // Each writer's tokens are whole and come in the order it wrote them.
     const std::string log = state.GetLog().str();
-    ASSERT_EQ(log.size(), 4u * kEach);
-    // Every text the window was given is the log as it stood after one whole append.
+    std::map<char, int> next{{'a', 0}, {'b', 0}};
+    std::istringstream tokens(log);
+    for (std::string token; std::getline(tokens, token, ';');) {
+        ASSERT_GE(token.size(), 2u) << token;
+        ASSERT_EQ(next.count(token[0]), 1u) << token;
+        ASSERT_EQ(token.substr(1), std::to_string(next[token[0]]++)) << "torn or out of order";
+    }
+    EXPECT_EQ(next, (std::map<char, int>{{'a', kEach}, {'b', kEach}}));
+    // Every text the window was given is the log as it stood after one whole append, each
+    // one token longer than the one before: the window never goes back to an older log.
+    std::size_t shownBefore = 0;
     for (const std::string& shown : events->With("text:")) {
         ASSERT_GE(shown.size(), 9u);
         EXPECT_EQ(shown.substr(shown.size() - 9), ".. Setup.");
-        EXPECT_EQ(log.compare(0, shown.size() - 9, shown, 0, shown.size() - 9), 0);
+        const std::size_t length = shown.size() - 9;
+        ASSERT_GT(length, shownBefore) << "an older log shown after a newer one";
+        EXPECT_EQ(log.compare(0, length, shown, 0, length), 0);
+        EXPECT_EQ(log.find(';', shownBefore), length - 1) << "not exactly one more token";
+        shownBefore = length;
     }
     EXPECT_EQ(events->With("text:").back(), log + ".. Setup.");
 }
