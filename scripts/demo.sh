@@ -7,5 +7,6 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$(nproc)" --target user_folder
 folder=build/linux/user-folder
 # A fresh simulated device: healthy, nothing flashed yet.
-rm -rf "$folder/fastboot/state" "$folder/fastboot/calls.log" "$folder/fastboot/scenario.txt"
+rm -rf "$folder/fastboot/state" "$folder/fastboot/calls.log" "$folder/fastboot/holds.log" \
+    "$folder/fastboot/scenario.txt"
 exec "$folder/tavik-recovery-cli" -C "$folder"

@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iomanip>
+#include <sstream>
+
+#include "simulator/record_file.h"
 
 namespace simulator {
 
@@ -26,16 +29,19 @@ DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
     return state;
 }
 
-void DeviceState::Save(const std::filesystem::path& stateFolder) const {
-    std::filesystem::create_directories(stateFolder);
-    std::ofstream counters(stateFolder / "device.txt", std::ios::binary | std::ios::trunc);
+std::string DeviceState::Save(const std::filesystem::path& stateFolder) const {
+    std::ostringstream counters;
     counters << "polls " << m_nPolls << "\nreboots " << m_nReboots << "\nback-after-poll "
              << m_nBackAfterPoll << "\n";
-    std::ofstream partitions(stateFolder / "partitions.txt", std::ios::binary | std::ios::trunc);
+    std::ostringstream partitions;
     for (const auto& [name, image] : m_partitions) {
         partitions << name << ' ' << image.nBytes << ' ' << std::hex << std::setw(8)
                    << std::setfill('0') << image.nCrc32 << std::dec << "\n";
     }
+    std::string error = MakeRecordFolder(stateFolder);
+    if (error.empty()) error = WriteRecord(stateFolder / "device.txt", counters.str());
+    if (error.empty()) error = WriteRecord(stateFolder / "partitions.txt", partitions.str());
+    return error;
 }
 
 bool DeviceState::Poll(int nAbsentAtStart) {

@@ -19,7 +19,8 @@ class DeviceState {
   public:
     // Reads state/ under the simulator's folder; a missing state is a fresh device.
     static DeviceState Load(const std::filesystem::path& stateFolder);
-    void Save(const std::filesystem::path& stateFolder) const;
+    // Empty on success, else what could not be written.
+    std::string Save(const std::filesystem::path& stateFolder) const;
 
     // Counts one `devices` poll and tells whether the device is present in it.
     bool Poll(int nAbsentAtStart);

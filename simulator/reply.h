@@ -14,6 +14,7 @@ struct Reply {
     Stream stream = Stream::kError;
     std::string strText;  // lines end in '\n'; the platform's line end is applied on output
     int nExitCode = 0;
+    std::string strStalled;  // the target whose output is held open, if any
     double holdSeconds = 0;  // the output stays open this long before the process ends
     bool bNulBeforeClosing = false;
 };

@@ -3,6 +3,7 @@
 #include "simulator/scenario.h"
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -61,7 +62,8 @@ std::string Apply(const std::vector<std::string>& words, Scenario& scenario) {
     }
     if (name == "hang") {
         double seconds = 0;
-        if (nArgs != 2 || !ParseNumber(words[2], seconds)) {
+        // "inf" and "nan" parse as numbers, but no hold ends after them.
+        if (nArgs != 2 || !ParseNumber(words[2], seconds) || !std::isfinite(seconds)) {
             return "expected \"hang <target> <seconds>\"";
         }
         scenario.hangSeconds[words[1]] = seconds;

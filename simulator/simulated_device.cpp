@@ -169,6 +169,7 @@ void SimulatedDevice::Complete(const std::string& strPartition, const char* pszR
 bool SimulatedDevice::Stalls(const std::string& strTarget, Reply& reply) const {
     const auto it = m_scenario.hangSeconds.find(strTarget);
     if (it == m_scenario.hangSeconds.end()) return false;
+    reply.strStalled = strTarget;
     reply.holdSeconds = it->second;
     reply.nExitCode = 1;
     return true;

@@ -2,20 +2,22 @@
 // only that, wherever its 100-byte reads happen to split the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "fastboot/command_runner.h"
 #include "simulator/reply.h"
 
 namespace {
 
-// What the tool keeps of one write: 100-byte reads, each cut at its first NUL.
+// What the tool keeps of one write: the runner's own handling of its 100-byte reads.
 std::string ReadLikeTheTool(const std::string& bytes) {
-    std::string kept;
+    CString kept;
     for (std::size_t at = 0; at < bytes.size(); at += 100) {
-        const std::string chunk = bytes.substr(at, 100);
-        kept += chunk.substr(0, chunk.find('\0'));
+        fastboot::AppendRead(kept, bytes.data() + at,
+                             std::min<std::size_t>(100, bytes.size() - at));
     }
-    return kept;
+    return kept.str();
 }
 
 TEST(ConsoleBytes, NulLosesExactlyTheClosingLineAtEveryOffset) {

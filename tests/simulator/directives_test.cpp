@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <sstream>
 
 #include "fastboot/fastboot_steps.h"
 #include "tests/simulator/console_text.h"
@@ -131,19 +131,30 @@ struct HangCase {
     // What gets out: the captured transcript up to this text (all of it when empty).
     const char* pszFixture;
     const char* pszUntil;
+    const char* pszTarget;  // what the hold record names
 };
+
+void PrintTo(const HangCase& c, std::ostream* out) { *out << '"' << c.pszScenario << '"'; }
 
 class Hangs : public SimulatorTest, public ::testing::WithParamInterface<HangCase> {};
 
 TEST_P(Hangs, PrintTheFirstLineThenHoldTheOutputOpen) {
     const HangCase& c = GetParam();
     m_folder.WriteScenario(c.pszScenario);
-    const auto start = std::chrono::steady_clock::now();
     const std::string output = Lf(RunLine(c.commandLine));
-    const std::chrono::duration<double> held = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(output, FixtureUntil(c.pszFixture, c.pszUntil));
-    EXPECT_GE(held.count(), 0.3) << "the output ended before the stall did";
+    // The record is written before the output closes: the runner saw the end only after it.
+    const std::vector<std::string> holds = m_folder.HoldRecords();
+    ASSERT_EQ(holds.size(), 1u) << "the output ended before the hold did";
+    std::istringstream record(holds[0]);
+    std::string target;
+    double asked = 0;
+    double held = 0;
+    ASSERT_TRUE(record >> target >> asked >> held) << holds[0];
+    EXPECT_EQ(target, c.pszTarget);
+    EXPECT_EQ(asked, 0.3);
+    EXPECT_GE(held, asked) << "the hold ended early";
     const simulator::DeviceState state = m_folder.State();
     EXPECT_TRUE(state.Partitions().empty());
     EXPECT_EQ(state.Reboots(), 0);
@@ -154,15 +165,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HangCase{"hang bootloader 0.3",
                  "fastboot\\fastboot flash bootloader .\\fastboot_images\\r58-system.img",
-                 "new-flash-ok.txt", "OKAY"},
-        HangCase{"style old\nhang system 0.3", kFlashSystem, "old-flash-ok.txt", "OKAY"},
-        HangCase{"hang fat 0.3", "fastboot\\fastboot erase fat", "new-erase-ok.txt", "OKAY"},
-        HangCase{"hang reboot 0.3", "fastboot\\fastboot reboot", "new-reboot.txt", "OKAY"},
+                 "new-flash-ok.txt", "OKAY", "bootloader"},
+        HangCase{"style old\nhang system 0.3", kFlashSystem, "old-flash-ok.txt", "OKAY", "system"},
+        HangCase{"hang fat 0.3", "fastboot\\fastboot erase fat", "new-erase-ok.txt", "OKAY", "fat"},
+        HangCase{"hang reboot 0.3", "fastboot\\fastboot reboot", "new-reboot.txt", "OKAY",
+                 "reboot"},
         HangCase{"style old\nhang reboot 0.3", "fastboot\\fastboot reboot", "old-reboot.txt",
-                 "\nfinished"},
-        HangCase{"hang devices 0.3", "fastboot\\fastboot devices", "devices-one.txt", ""},
+                 "\nfinished", "reboot"},
+        HangCase{"hang devices 0.3", "fastboot\\fastboot devices", "devices-one.txt", "",
+                 "devices"},
         HangCase{"devices two\nhang devices 0.3", "fastboot\\fastboot devices", "devices-one.txt",
-                 ""}));
+                 "", "devices"}));
+
+TEST_F(SimulatorTest, CallsThatDoNotStallLeaveNoHoldRecord) {
+    m_folder.WriteScenario("hang system 0.3\nfail kernel");
+    RunLine(kFlashKernel);
+    RunLine("fastboot\\fastboot devices");
+    EXPECT_EQ(m_folder.HoldRecords(), std::vector<std::string>{});
+    EXPECT_EQ(m_folder.CallLog().size(), 2u);
+}
 
 // ---- nul, large: output that tests the runner's reading --------------------------------
 
@@ -195,8 +216,7 @@ TEST_P(ClientStyles, LargeAddsProgressBeforeTheClosingLine) {
     EXPECT_EQ(MaskTimes(output.substr(0, WithoutClosingLine(healthy).size())),
               MaskTimes(WithoutClosingLine(healthy)));
     EXPECT_EQ(MaskTimes(ClosingLine(output)), MaskTimes(ClosingLine(healthy)));
-    EXPECT_EQ(fastboot::JudgeStepOutput(output.c_str()),
-              fastboot::JudgeStepOutput(healthy.c_str()));
+    EXPECT_EQ(fastboot::JudgeStepOutput(output.c_str()), 0) << "no success word after the progress";
 }
 
 TEST_P(ClientStyles, NulInTheListingHidesTheDevice) {
@@ -219,6 +239,8 @@ struct ErrorCase {
     const char* pszOutput;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << '"' << c.pszScenario << '"'; }
+
 class Errors : public SimulatorTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(Errors, AreReportedWithoutASuccessWord) {
@@ -237,6 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"style old\nstyle ancient", kFlashKernel,
                   "fastboot: error: scenario.txt line 2: expected \"style old|new\"\n"},
         ErrorCase{"# slow kernel\nhang kernel soon", kFlashKernel,
+                  "fastboot: error: scenario.txt line 2: expected \"hang <target> <seconds>\"\n"},
+        ErrorCase{"style old\nhang kernel inf", kFlashKernel,
                   "fastboot: error: scenario.txt line 2: expected \"hang <target> <seconds>\"\n"},
         ErrorCase{"absent -1", "fastboot\\fastboot devices",
                   "fastboot: error: scenario.txt line 1: expected \"absent <count>\"\n"},

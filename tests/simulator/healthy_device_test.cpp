@@ -7,7 +7,6 @@
 #include "fastboot/fastboot_steps.h"
 #include "tests/simulator/platform_expectations.h"
 #include "tests/simulator/simulator_folder.h"
-#include "tests/support/fakes.h"
 
 namespace simulator_tests {
 namespace {
@@ -15,41 +14,32 @@ namespace {
 const CString kImages = ".\\fastboot_images\\";
 const CString kBoard = "SMDKEXYNOS-";
 
-struct ClientCase {
-    const char* pszScenario;
-    const char* pszFlashOk;  // the client's captured success transcripts
-    const char* pszEraseOk;
-};
-
-class HealthyDevice : public SimulatorTest, public ::testing::WithParamInterface<ClientCase> {
+class HealthyDevice : public SimulatorTest, public ::testing::WithParamInterface<const char*> {
   protected:
     fastboot::ConsoleCommandRunner m_runner;
     fastboot::FastbootSteps m_steps{m_runner};
 };
 
 TEST_P(HealthyDevice, TakesAWholeRunAndKeepsEveryImage) {
-    m_folder.WriteScenario(GetParam().pszScenario);
-    // The verdict the tool reaches on the real client's transcript of a success.
-    const int nFlashOk = fastboot::JudgeStepOutput(testing_support::Fixture(GetParam().pszFlashOk));
-    const int nEraseOk = fastboot::JudgeStepOutput(testing_support::Fixture(GetParam().pszEraseOk));
+    m_folder.WriteScenario(GetParam());
 
     EXPECT_EQ(m_steps.QueryDevices(), kBoard);
-    EXPECT_EQ(m_steps.FlashResizeBootloader(kImages), nFlashOk);
+    EXPECT_EQ(m_steps.FlashResizeBootloader(kImages), 0);
     EXPECT_EQ(m_folder.State().Partitions().at("bootloader"),
               m_folder.Expected("u-boot_recover_partition_ver.bin"));
     m_steps.RebootDevice();
     EXPECT_EQ(m_steps.QueryDevices(), CString()) << "back in the listing too soon after a reboot";
     EXPECT_EQ(m_steps.QueryDevices(), kBoard);
 
-    EXPECT_EQ(m_steps.FlashFwbl1(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashBl2(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashTzsw(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashBootloader(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashKernel(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashRamdisk(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashSystem(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.FlashUserdata(kImages), nFlashOk);
-    EXPECT_EQ(m_steps.EraseFat(), nEraseOk);
+    EXPECT_EQ(m_steps.FlashFwbl1(kImages), 0);
+    EXPECT_EQ(m_steps.FlashBl2(kImages), 0);
+    EXPECT_EQ(m_steps.FlashTzsw(kImages), 0);
+    EXPECT_EQ(m_steps.FlashBootloader(kImages), 0);
+    EXPECT_EQ(m_steps.FlashKernel(kImages), 0);
+    EXPECT_EQ(m_steps.FlashRamdisk(kImages), 0);
+    EXPECT_EQ(m_steps.FlashSystem(kImages), 0);
+    EXPECT_EQ(m_steps.FlashUserdata(kImages), 0);
+    EXPECT_EQ(m_steps.EraseFat(), 0);
     m_steps.RebootDevice();
 
     const std::map<std::string, simulator::StoredImage> expected = {
@@ -69,11 +59,10 @@ TEST_P(HealthyDevice, TakesAWholeRunAndKeepsEveryImage) {
     EXPECT_EQ(state.Reboots(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothClients, HealthyDevice,
-    ::testing::Values(ClientCase{"", "new-flash-ok.txt", "new-erase-ok.txt"},
-                      ClientCase{"style old", "old-flash-ok.txt", "old-erase-ok.txt"}),
-    [](const auto& info) { return std::string(info.index == 0 ? "NewClient" : "OldClient"); });
+INSTANTIATE_TEST_SUITE_P(BothClients, HealthyDevice, ::testing::Values("", "style old"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "NewClient" : "OldClient");
+                         });
 
 TEST_F(SimulatorTest, CallLogHoldsEachCommandLineAsTheSimulatorReceivedIt) {
     fastboot::ConsoleCommandRunner runner;
@@ -83,12 +72,15 @@ TEST_F(SimulatorTest, CallLogHoldsEachCommandLineAsTheSimulatorReceivedIt) {
     steps.EraseFat();
     steps.RebootDevice();
 
-    const std::vector<std::string> expected = {
-        ExpectedCallLine("fastboot\\fastboot devices "),
-        ExpectedCallLine("fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel "),
-        ExpectedCallLine("fastboot\\fastboot erase fat "),
-        ExpectedCallLine("fastboot\\fastboot reboot "),
+    const CallLine calls[] = {
+        {"fastboot\\fastboot devices ", "fastboot/fastboot devices"},
+        {"fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel ",
+         "fastboot/fastboot flash kernel ./fastboot_images/r58-kernel"},
+        {"fastboot\\fastboot erase fat ", "fastboot/fastboot erase fat"},
+        {"fastboot\\fastboot reboot ", "fastboot/fastboot reboot"},
     };
+    std::vector<std::string> expected;
+    for (const CallLine& call : calls) expected.push_back(ExpectedCallLine(call));
     EXPECT_EQ(m_folder.CallLog(), expected);
     // Everything stays beside the executable, none of it in the user's folder.
     EXPECT_FALSE(std::filesystem::exists(m_folder.Root() / "calls.log"));

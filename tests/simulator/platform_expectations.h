@@ -9,7 +9,13 @@ namespace simulator_tests {
 // The line end of the platform's console programs.
 std::string NativeLineEnd();
 
-// The line calls.log holds for a command line that RunCommand started.
-std::string ExpectedCallLine(const std::string& strCommandLine);
+// A line of calls.log, written out for each platform.
+struct CallLine {
+    const char* pszWindows;  // the runner's command line, verbatim
+    const char* pszPosix;    // argv, after the runner's splitting, joined by single spaces
+};
+
+// The line calls.log holds on this platform.
+std::string ExpectedCallLine(const CallLine& line);
 
 }  // namespace simulator_tests

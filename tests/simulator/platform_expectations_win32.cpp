@@ -6,6 +6,6 @@ namespace simulator_tests {
 
 std::string NativeLineEnd() { return "\r\n"; }
 
-std::string ExpectedCallLine(const std::string& strCommandLine) { return strCommandLine; }
+std::string ExpectedCallLine(const CallLine& line) { return line.pszWindows; }
 
 }  // namespace simulator_tests

@@ -20,6 +20,13 @@ std::string ReadAll(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+    std::istringstream text(ReadAll(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace
 
 SimulatorFolder::SimulatorFolder() : m_previous(std::filesystem::current_path()) {
@@ -61,10 +68,11 @@ simulator::StoredImage SimulatorFolder::Expected(const std::string& strImage) co
 }
 
 std::vector<std::string> SimulatorFolder::CallLog() const {
-    std::istringstream log(ReadAll(m_root / "fastboot" / "calls.log"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    return lines;
+    return Lines(m_root / "fastboot" / "calls.log");
+}
+
+std::vector<std::string> SimulatorFolder::HoldRecords() const {
+    return Lines(m_root / "fastboot" / "holds.log");
 }
 
 simulator::DeviceState SimulatorFolder::State() const {

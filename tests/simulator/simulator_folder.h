@@ -26,6 +26,8 @@ class SimulatorFolder {
     // The device's record of an image of the folder, as a flash of it should leave it.
     simulator::StoredImage Expected(const std::string& strImage) const;
     std::vector<std::string> CallLog() const;
+    // The simulator's record of each hold that ran its course: "<target> <asked> <held>".
+    std::vector<std::string> HoldRecords() const;
     simulator::DeviceState State() const;
 
   private:
