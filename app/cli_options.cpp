@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/console.h"
+
 namespace cli {
 
 const char* const kUsage =
@@ -14,11 +16,15 @@ const char* const kUsage =
     "sounds/ there.\n"
     "\n"
     "  -C DIR          work in DIR instead of the current directory\n"
-    "  --wait SECONDS  give up when no device appears within SECONDS (default: wait for ever)\n"
+    "  --wait SECONDS  give up when the device does not appear within SECONDS, before the\n"
+    "                  run and after its reboot (default: wait for ever)\n"
     "  --sound         play the sound cues\n"
     "  --check         check that fastboot can be started and that all nine images are\n"
     "                  present, readable and not empty; flashes nothing\n"
     "  --help          show this text\n"
+    "\n"
+    "Ctrl-C stops the run once the fastboot command under way has ended and tells where the\n"
+    "device was left; a second Ctrl-C ends that command and leaves at once.\n"
     "\n"
     "Exit status: 0 completed, 1 flashing failed, 2 usage error, 3 no device within --wait,\n"
     "4 --check found a problem, 130 interrupted with Ctrl-C.\n";
@@ -34,7 +40,7 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             return parsed;
         }
         if (arg == "-C") {
-            options.folder = args[++i];
+            options.folder = platform::PathFromArgument(args[++i]);
         } else if (arg == "--wait") {
             const std::string& value = args[++i];
             int seconds = 0;

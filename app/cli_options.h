@@ -1,6 +1,7 @@
 // The headless runner's command line.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,11 +9,11 @@
 namespace cli {
 
 struct Options {
-    std::string folder = ".";        // -C DIR
-    std::optional<int> waitSeconds;  // --wait SECONDS: limit of the first device wait
-    bool sound = false;              // --sound
-    bool check = false;              // --check
-    bool help = false;               // --help
+    std::filesystem::path folder = ".";  // -C DIR
+    std::optional<int> waitSeconds;      // --wait SECONDS: limit of each device wait
+    bool sound = false;                  // --sound
+    bool check = false;                  // --check
+    bool help = false;                   // --help
 };
 
 struct Parsed {
@@ -20,7 +21,11 @@ struct Parsed {
     std::string error;  // one line; empty when the command line is sound
 };
 
+// args: the words after the program's name, UTF-8 on Windows.
 Parsed ParseOptions(const std::vector<std::string>& args);
+
+// The program's arguments, taken where the platform keeps them whole (wide text on Windows).
+std::vector<std::string> Arguments(int argc, char** argv);
 
 extern const char* const kUsage;
 

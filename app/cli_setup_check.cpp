@@ -22,9 +22,8 @@ std::string WithSlashes(std::string path) {
 std::vector<std::string> CheckSetup() {
     std::vector<std::string> problems;
     const std::string fastboot = platform::ProgramFile("fastboot/fastboot");
-    if (!platform::IsRunnableProgram(fastboot)) {
-        problems.push_back("fastboot cannot be started: " + fastboot +
-                           " is missing or not executable");
+    for (const std::string& problem : platform::ProgramProblems(fastboot)) {
+        problems.push_back("fastboot cannot be started: " + fastboot + " " + problem);
     }
     for (const char* image : fastboot::kAllImages) {
         const std::string path = "fastboot_images/" + WithSlashes(image);

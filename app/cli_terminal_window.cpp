@@ -26,27 +26,37 @@ std::string LastStep(const std::string& text) {
 
 }  // namespace
 
-TerminalWindow::TerminalWindow(std::ostream& out, bool interactive)
+TerminalWindow::TerminalWindow(std::ostream& out, platform::Terminal terminal)
     : m_out(out),
-      m_interactive(interactive),
+      m_terminal(terminal),
       m_marker(LoadText(IDS_SETUP_SUFFIX).str()),
       m_prompt(LoadText(IDS_CONNECT_PROMPT).str()),
       m_connected(LoadText(IDS_CONNECTED).str()),
       m_completed(LoadText(IDS_COMPLETED).str()) {}
 
+void TerminalWindow::EraseStatus() {
+    if (m_terminal == platform::Terminal::kPlain) {
+        m_out << '\r' << std::string(m_statusWidth, ' ') << '\r';
+    } else {
+        m_out << "\r\x1b[K";
+    }
+    m_statusWidth = 0;
+}
+
 void TerminalWindow::PrintLine(const std::string& line) {
-    if (m_statusDrawn) m_out << "\r\x1b[K";
-    m_statusDrawn = false;
+    if (m_statusWidth > 0) EraseStatus();
     m_out << line << '\n';
 }
 
 void TerminalWindow::DrawStatus(const std::string& status) {
-    m_out << "\r\x1b[K" << status;
-    m_statusDrawn = true;
+    EraseStatus();
+    m_out << status;
+    m_statusWidth = status.size();
 }
 
 void TerminalWindow::SetLogText(const CString& strText) {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_closed) return;
     std::string body = strText.str();
     const bool marked = EndsWith(body, m_marker);
     if (marked) body.resize(body.size() - m_marker.size());
@@ -56,7 +66,6 @@ void TerminalWindow::SetLogText(const CString& strText) {
         PrintLine(body);
         m_screen = body;
         m_printed = body.size();
-        if (body == m_connected) m_progress.connected = true;
     } else {
         if (!StartsWith(body, m_screen)) {
             // The log replaced a notice or an earlier run's log: start afresh.
@@ -70,7 +79,7 @@ void TerminalWindow::SetLogText(const CString& strText) {
             m_printed = end + 2;
         }
         const std::string tail = m_screen.substr(m_printed);
-        if (m_interactive) {
+        if (m_terminal != platform::Terminal::kNone) {
             if (!tail.empty() || marked) DrawStatus(tail + (marked ? m_marker : ""));
         } else if (!marked && !tail.empty()) {
             // Without the marker nothing is being worked on: a final text or a report.
@@ -87,6 +96,7 @@ void TerminalWindow::EnableButton(ui::Button button, bool bEnable) {
     if (button != ui::Button::Start || !bEnable) return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (m_closed) return;
         m_progress.over = true;
         m_progress.completed = EndsWith(m_screen, m_completed);
     }
@@ -101,12 +111,21 @@ TerminalWindow::Progress TerminalWindow::WaitForEnd(std::chrono::milliseconds nT
 
 void TerminalWindow::FinishLine() {
     std::lock_guard<std::mutex> lock(m_lock);
+    FinishLineLocked();
+}
+
+void TerminalWindow::Close() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    FinishLineLocked();
+    m_closed = true;
+}
+
+void TerminalWindow::FinishLineLocked() {
     const std::string tail = m_screen.substr(m_printed);
     if (!tail.empty()) {
         PrintLine(tail);
-    } else if (m_statusDrawn) {
-        m_out << "\r\x1b[K";
-        m_statusDrawn = false;
+    } else if (m_statusWidth > 0) {
+        EraseStatus();
     }
     m_printed = m_screen.size();
     m_out.flush();

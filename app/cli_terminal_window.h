@@ -1,5 +1,6 @@
 // The window seam on a terminal: the log box printed line by line as it grows.
-// On a terminal the line being worked on is redrawn in place with its ".. Setup." marker.
+// On a terminal the line being worked on is redrawn in place with its ".. Setup." marker,
+// erased with "ESC[K" or, where escape codes would show as text, with spaces.
 #pragma once
 
 #include <chrono>
@@ -8,13 +9,14 @@
 #include <ostream>
 #include <string>
 
+#include "platform/console.h"
 #include "ui/window.h"
 
 namespace cli {
 
 class TerminalWindow final : public ui::Window {
   public:
-    TerminalWindow(std::ostream& out, bool interactive);
+    TerminalWindow(std::ostream& out, platform::Terminal terminal);
 
     void SetLogText(const CString& strText) override;
     void FocusLog() override {}
@@ -22,7 +24,6 @@ class TerminalWindow final : public ui::Window {
     void EnableButton(ui::Button button, bool bEnable) override;
 
     struct Progress {
-        bool connected = false;  // the device was found
         bool over = false;       // the run ended and the buttons came back
         bool completed = false;  // it ended with "Completed."
         std::string step;        // the last step heading shown, e.g. "[6 of 10] Flashing kernel."
@@ -31,13 +32,17 @@ class TerminalWindow final : public ui::Window {
     Progress WaitForEnd(std::chrono::milliseconds nTimeout);
     // Makes the line being worked on permanent, so nothing printed later overwrites it.
     void FinishLine();
+    // Finishes the line and shows nothing of the run from now on: the runner reports instead.
+    void Close();
 
   private:
     void PrintLine(const std::string& line);
     void DrawStatus(const std::string& status);
+    void EraseStatus();
+    void FinishLineLocked();
 
     std::ostream& m_out;
-    const bool m_interactive;
+    const platform::Terminal m_terminal;
     const std::string m_marker;
     const std::string m_prompt;
     const std::string m_connected;
@@ -45,9 +50,10 @@ class TerminalWindow final : public ui::Window {
 
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::string m_screen;        // the shown text without its marker
-    std::size_t m_printed = 0;   // how much of m_screen is printed for good
-    bool m_statusDrawn = false;  // a redrawable status line stands on the terminal
+    std::string m_screen;           // the shown text without its marker
+    std::size_t m_printed = 0;      // how much of m_screen is printed for good
+    std::size_t m_statusWidth = 0;  // characters of the redrawable status line on the terminal
+    bool m_closed = false;
     Progress m_progress;
 };
 

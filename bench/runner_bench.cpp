@@ -1,5 +1,6 @@
 // Benchmarks: a device poll and a flash step through RunCommand, against the bare child start.
-// They work inside the build's user folder, against the device simulator.
+// They work inside the build's user folder, against the device simulator; a wrong answer stops
+// a benchmark with an error, so a broken folder never passes for a timing.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,13 +17,24 @@ void BM_QueryDevices(benchmark::State& state) {
     EnterUserFolder();
     fastboot::ConsoleCommandRunner runner;
     fastboot::FastbootSteps steps(runner);
-    for (auto _ : state) benchmark::DoNotOptimize(steps.QueryDevices());
+    for (auto _ : state) {
+        if (!(steps.QueryDevices() == "SMDKEXYNOS-")) {
+            state.SkipWithError("the simulator listed no Tavik QM");
+            break;
+        }
+    }
 }
 BENCHMARK(BM_QueryDevices)->Unit(benchmark::kMicrosecond);
 
 void BM_DevicesSpawnedDirectly(benchmark::State& state) {
     EnterUserFolder();
-    for (auto _ : state) testing_support::RunChild({"fastboot/fastboot", "devices"});
+    for (auto _ : state) {
+        const auto outcome = testing_support::RunChild({"fastboot/fastboot", "devices"});
+        if (outcome.status != 0 || outcome.output.find("SMDKEXYNOS-") == std::string::npos) {
+            state.SkipWithError("the simulator listed no Tavik QM");
+            break;
+        }
+    }
 }
 BENCHMARK(BM_DevicesSpawnedDirectly)->Unit(benchmark::kMicrosecond);
 
@@ -30,15 +42,24 @@ void BM_FlashKernel(benchmark::State& state) {
     EnterUserFolder();
     fastboot::ConsoleCommandRunner runner;
     fastboot::FastbootSteps steps(runner);
-    for (auto _ : state) benchmark::DoNotOptimize(steps.FlashKernel(".\\fastboot_images\\"));
+    for (auto _ : state) {
+        if (steps.FlashKernel(".\\fastboot_images\\") != 0) {
+            state.SkipWithError("the kernel write failed");
+            break;
+        }
+    }
 }
 BENCHMARK(BM_FlashKernel)->Unit(benchmark::kMicrosecond);
 
 void BM_FlashKernelSpawnedDirectly(benchmark::State& state) {
     EnterUserFolder();
     for (auto _ : state) {
-        testing_support::RunChild(
+        const auto outcome = testing_support::RunChild(
             {"fastboot/fastboot", "flash", "kernel", "./fastboot_images/r58-kernel"});
+        if (outcome.status != 0) {
+            state.SkipWithError("the kernel write failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_FlashKernelSpawnedDirectly)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 // Benchmark: a whole simulated recovery through tavik-recovery-cli, against its floor: the
 // run's fixed pauses plus the simulator's own time for the same commands started directly.
+// A run that does not complete, or a command that fails, stops it with an error.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr double kPausesMs = 2000 + 2000 + 1000;
+// Two polls after the reboot (the device misses one), 10 writes, 2 reboots, the first poll.
+constexpr std::size_t kCalls = 15;
 
 void ForgetTheDevice() {
     std::filesystem::remove("fastboot/calls.log");
@@ -27,11 +30,18 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-double MillisecondsOf(const std::vector<std::string>& args) {
+struct Timed {
+    testing_support::ChildOutcome outcome;
+    double milliseconds = 0;
+};
+
+Timed Time(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
-    testing_support::RunChild(args);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    testing_support::Child child(args);
+    Timed timed{child.Finish(), 0};
+    timed.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return timed;
 }
 
 void BM_WholeRun(benchmark::State& state) {
@@ -40,17 +50,32 @@ void BM_WholeRun(benchmark::State& state) {
     double overhead = 0;
     for (auto _ : state) {
         ForgetTheDevice();
-        const double run = MillisecondsOf({"./tavik-recovery-cli"});
-        state.SetIterationTime(run / 1000);
+        const Timed run = Time({"./tavik-recovery-cli"});
+        if (run.outcome.status != 0) {
+            state.SkipWithError("the run did not complete");
+            return;
+        }
+        state.SetIterationTime(run.milliseconds / 1000);
 
         // The same command lines, as the simulator logged them, started directly.
         std::vector<std::string> calls;
         std::ifstream log("fastboot/calls.log");
         for (std::string line; std::getline(log, line);) calls.push_back(line);
+        if (calls.size() != kCalls) {
+            state.SkipWithError("the run did not send the 15 commands of a recovery");
+            return;
+        }
         ForgetTheDevice();
         double floor = kPausesMs;
-        for (const std::string& call : calls) floor += MillisecondsOf(Words(call));
-        overhead += run - floor;
+        for (const std::string& call : calls) {
+            const Timed command = Time(Words(call));
+            if (command.outcome.status != 0) {
+                state.SkipWithError(("failed when started directly: " + call).c_str());
+                return;
+            }
+            floor += command.milliseconds;
+        }
+        overhead += run.milliseconds - floor;
     }
     state.counters["overhead_ms"] =
         benchmark::Counter(overhead, benchmark::Counter::kAvgIterations);

@@ -16,3 +16,25 @@ function(tavik_add_test_program name)
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
     endif()
 endfunction()
+
+# Registers chosen cases of a test program one per test, for programs that must run each case
+# in a process of its own:
+#   tavik_add_test_cases(<program> <prefix> <suite> <labels> [<case> <timeout>]...)
+# Each test passes only when exactly its case ran and passed, so a renamed case fails instead of
+# matching nothing; <prefix>.every_case_registered fails while the program has a case of which
+# no test here knows.
+function(tavik_add_test_cases program prefix suite labels)
+    set(cases ${ARGN})
+    set(registered "")
+    while(cases)
+        list(POP_FRONT cases name timeout)
+        add_test(NAME ${prefix}.${name} COMMAND ${program} --gtest_filter=${suite}.${name})
+        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL TRUE
+            LABELS "${labels}" PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+        list(APPEND registered ${suite}.${name})
+    endwhile()
+    list(JOIN registered ":" filter)
+    add_test(NAME ${prefix}.every_case_registered COMMAND ${program} --gtest_filter=-${filter})
+    set_tests_properties(${prefix}.every_case_registered PROPERTIES TIMEOUT 60 LABELS "${labels}"
+        PASS_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran\\.")
+endfunction()

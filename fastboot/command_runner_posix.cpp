@@ -1,4 +1,5 @@
-// RunCommand on POSIX: posix_spawn without a shell, stdout and stderr on one pipe.
+// RunCommand on POSIX: posix_spawn without a shell, stdout and stderr on one pipe. Each child
+// leads a process group of its own, so a terminal's Ctrl-C never cuts a write short.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,8 +47,13 @@ pid_t StartChild(std::vector<std::string>& args, int writeEnd, int readEnd) {
     posix_spawn_file_actions_adddup2(&actions, writeEnd, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, writeEnd);
     posix_spawn_file_actions_addclose(&actions, readEnd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
 }

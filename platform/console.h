@@ -1,21 +1,42 @@
-// Console services for the headless runner: terminal detection, Ctrl-C, runnable programs.
+// Console services for the headless runner: standard streams, terminal detection, Ctrl-C,
+// runnable programs and the programs this process started.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// True when stream writes to an interactive terminal rather than a file or a pipe.
-bool IsTerminal(std::FILE* stream);
+// Opens the null device in place of a missing standard input, output or error, so that no
+// file or pipe opened later takes its place.
+void EnsureStandardStreams();
 
-// From now on Ctrl-C only raises a flag, which InterruptRequested reports.
+enum class Terminal {
+    kNone,     // a file or a pipe
+    kPlain,    // a terminal that shows escape codes as text
+    kEscapes,  // a terminal that erases a line on "ESC[K"
+};
+// What stream writes to; turns on escape codes where the terminal can have them.
+Terminal TerminalOf(std::FILE* stream);
+
+// From now on Ctrl-C only counts, and InterruptCount tells how often it came.
 void CatchInterrupt();
-bool InterruptRequested();
+int InterruptCount();
+
+// Ends at once every program this process started that still runs (fastboot, sound).
+void EndChildPrograms();
 
 // The path of a program as the platform starts it ("fastboot/fastboot" gains ".exe" on
-// Windows), and whether that file can be started.
+// Windows), and what keeps that file from being started, each in plain words ("is missing");
+// empty when it can be.
 std::string ProgramFile(const std::string& path);
-bool IsRunnableProgram(const std::string& file);
+std::vector<std::string> ProgramProblems(const std::string& file);
+
+// A command-line argument (UTF-8 on Windows, bytes elsewhere) as a path, and a path as the
+// text that shows it on stream.
+std::filesystem::path PathFromArgument(const std::string& argument);
+std::string ShownPath(const std::filesystem::path& path, std::FILE* stream);
 
 }  // namespace platform

@@ -1,27 +1,36 @@
 // tavik-recovery-cli as a user starts it, in a copy of the user folder with the simulator.
+// Ctrl-C comes as a terminal sends it: to the runner's whole process group.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
-#include <chrono>
-#include <functional>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 
 namespace {
 
+using testing_support::Child;
+using testing_support::ChildOptions;
+using testing_support::RecordPipe;
 using testing_support::UserFolderCopy;
 
 using Outcome = testing_support::ChildOutcome;
 
-// Runs the runner in the current directory; `during` sees the output so far and may act.
-Outcome RunCli(std::vector<std::string> args,
-               const std::function<void(pid_t, const std::string&)>& during = {}) {
-    args.insert(args.begin(), "./tavik-recovery-cli");
-    return testing_support::RunChild(args, during);
+const std::vector<std::string> kCli = {"./tavik-recovery-cli"};
+// Started as a terminal starts a job: leading a process group of its own.
+const ChildOptions kTerminalJob{.ownGroup = true, .closed = {}};
+
+// Runs the runner in the current directory.
+Outcome RunCli(std::vector<std::string> args, const ChildOptions& options = {}) {
+    args.insert(args.begin(), kCli[0]);
+    return testing_support::RunChild(args, options);
 }
 
 std::string Lines(std::initializer_list<const char*> lines) {
@@ -48,10 +57,44 @@ const std::string kAllCalls = Lines({
     "fastboot/fastboot reboot",
 });
 
+const std::string kKernelCall = "fastboot/fastboot flash kernel ./fastboot_images/r58-kernel\n";
+const std::string kCallsThroughKernel =
+    kAllCalls.substr(0, kAllCalls.find(kKernelCall) + kKernelCall.size());
+const std::string kRebootCall = "fastboot/fastboot reboot\n";
+const std::string kPollCall = "fastboot/fastboot devices\n";
+
+const char* const kStopping =
+    "Stopping after the current fastboot command; press Ctrl-C again to end it and leave at "
+    "once.\n";
+
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// What the log holds after head: true when it is device polls only.
+bool OnlyPollsAfter(const std::string& log, const std::string& head) {
+    if (log.rfind(head, 0) != 0) return false;
+    for (std::size_t at = head.size(); at < log.size(); at += kPollCall.size()) {
+        if (log.compare(at, kPollCall.size(), kPollCall) != 0) return false;
+    }
+    return true;
+}
+
+// The scenario stalls command, and holds.log keeps each stalled call at the end of its hold,
+// output still open, until the test opens it.
+struct StalledRun {
+    StalledRun(const std::string& name, const std::string& command)
+        : folder(name),
+          calls(folder.Root() / "fastboot" / "calls.log"),
+          holds(folder.Root() / "fastboot" / "holds.log") {
+        folder.Scenario("hang " + command + " 0.01\n");
+        calls.Open();
+    }
+    UserFolderCopy folder;
+    RecordPipe calls;
+    RecordPipe holds;
+};
 
 TEST(CliProcessTest, RecoversTheSimulatedDevice) {
     for (const char* style : {"new", "old"}) {
@@ -93,6 +136,21 @@ TEST(CliProcessTest, WaitRunsOutWhenNoDeviceAppears) {
               "No Tavik QM in fastboot mode appeared within 1 second.\n");
 }
 
+TEST(CliProcessTest, WaitAlsoRunsOutWhenTheDeviceDoesNotComeBackAfterItsReboot) {
+    UserFolderCopy folder("not-back");
+    folder.Scenario("reboot-absent 1000000\n");
+    const Outcome outcome = RunCli({"--wait", "1"});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "\n[1 of 10] Resizing partition... Finished.\nReboot device.\n"
+                         "The device did not come back in fastboot mode within 1 second of its "
+                         "reboot. Put it into fastboot mode again and run the recovery again.\n"))
+        << outcome.output;
+    EXPECT_TRUE(OnlyPollsAfter(
+        folder.CallLog(), kAllCalls.substr(0, kAllCalls.find(kRebootCall) + kRebootCall.size())))
+        << folder.CallLog();
+}
+
 TEST(CliProcessTest, CheckNamesAMissingImageAndFlashesNothing) {
     UserFolderCopy folder("check");
     std::filesystem::remove("fastboot_images/r58-system.img");
@@ -102,6 +160,21 @@ TEST(CliProcessTest, CheckNamesAMissingImageAndFlashesNothing) {
               "image missing: fastboot_images/r58-system.img\n"
               "1 problem found; nothing was flashed.\n");
     EXPECT_EQ(folder.CallLog(), "");
+}
+
+TEST(CliProcessTest, CheckNamesEachProblemOfAFastbootThatCannotStart) {
+    UserFolderCopy folder("check-script");
+    std::filesystem::remove(folder.Fastboot());
+    std::ofstream(folder.Fastboot()) << "#!/no/such/shell\n";
+    std::filesystem::permissions(folder.Fastboot(), std::filesystem::perms::owner_read);
+    const Outcome outcome = RunCli({"--check"});
+    EXPECT_EQ(outcome.status, 4);
+    EXPECT_EQ(outcome.output,
+              "fastboot cannot be started: fastboot/fastboot may not be executed (no x "
+              "permission)\n"
+              "fastboot cannot be started: fastboot/fastboot is a script whose #! line names no "
+              "program that can be started\n"
+              "2 problems found; nothing was flashed.\n");
 }
 
 TEST(CliProcessTest, WorksInTheFolderNamedByDashC) {
@@ -122,35 +195,120 @@ TEST(CliProcessTest, BadOptionIsOneLineAndStatusTwo) {
               "(see --help)\n");
 }
 
-TEST(CliProcessTest, CtrlCEndsTheRunPromptlyAndNamesTheStep) {
-    UserFolderCopy folder("interrupt");
-    folder.Scenario("hang kernel 60\n");
-    bool sent = false;
-    std::chrono::steady_clock::time_point sentAt;
-    const Outcome outcome = RunCli({}, [&](pid_t pid, const std::string& output) {
-        // Piped, the kernel's line shows only once done; the call log tells when it began.
-        if (sent ||
-            output.find("[5 of 10] Flashing bootloader... Finished.") == std::string::npos) {
-            return;
-        }
-        for (int i = 0; i < 1000 && folder.CallLog().find("flash kernel") == std::string::npos;
-             ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        {
-            kill(pid, SIGINT);
-            sent = true;
-            sentAt = std::chrono::steady_clock::now();
-        }
-    });
-    ASSERT_TRUE(sent) << outcome.output;
+TEST(CliProcessTest, CtrlCLetsTheWriteUnderWayEndAndSendsNothingMore) {
+    StalledRun run("interrupt-write", "kernel");
+    Child cli(kCli, kTerminalJob);
+    run.calls.WaitFor(kKernelCall);
+    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
+    // The write is still held at its end: nothing can be reported yet.
+    EXPECT_EQ(cli.Output().find("Interrupted"), std::string::npos) << cli.Output();
+
+    run.holds.Open();
+    const Outcome outcome = cli.Finish();
+    cli.WaitForLeftovers();
     EXPECT_EQ(outcome.status, 130);
-    EXPECT_NE(outcome.output.find("Interrupted during [6 of 10] Flashing kernel. The device was "
-                                  "left there, in fastboot mode; run the recovery again.\n"),
-              std::string::npos)
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "\n[6 of 10] Flashing kernel.\n" + std::string(kStopping) +
+                             "Interrupted after [6 of 10] Flashing kernel, which did not finish. "
+                             "The device was left in fastboot mode; run the recovery again.\n"))
         << outcome.output;
-    // The simulated write would hold its output open for a minute.
-    EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(30));
+    // The Ctrl-C did not reach fastboot: its hold ran to its end.
+    EXPECT_EQ(run.holds.Text().rfind("kernel ", 0), 0u) << run.holds.Text();
+    EXPECT_EQ(run.calls.Text(), kCallsThroughKernel);
 }
+
+TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
+    StalledRun run("interrupt-twice", "kernel");
+    Child cli(kCli, kTerminalJob);
+    run.calls.WaitFor(kKernelCall);
+    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
+    const std::vector<pid_t> commands = testing_support::LiveChildrenOf(cli.Pid());
+    ASSERT_EQ(commands.size(), 1u);
+
+    cli.SignalGroup(SIGINT);
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         std::string(kStopping) +
+                             "Interrupted again: [6 of 10] Flashing kernel was cut short. The "
+                             "device was left in fastboot mode; run the recovery again.\n"))
+        << outcome.output;
+    // A command still running would now end its hold and exit on its own.
+    run.holds.Open();
+    int status = 0;
+    if (waitpid(commands[0], &status, 0) == commands[0]) {
+        EXPECT_TRUE(WIFSIGNALED(status)) << "fastboot was not ended";
+    } else {
+        EXPECT_EQ(errno, ECHILD) << "the runner collected it: it had ended";
+    }
+    cli.WaitForLeftovers();
+    EXPECT_EQ(run.holds.Text(), "");
+    EXPECT_EQ(run.calls.Text(), kCallsThroughKernel);
+}
+
+TEST(CliProcessTest, CtrlCDuringTheFirstWaitLeavesAtOnce) {
+    StalledRun run("interrupt-wait", "devices");
+    Child cli(kCli, kTerminalJob);
+    run.calls.WaitFor(kPollCall);
+    cli.SignalGroup(SIGINT);
+    // The poll under way is held: a runner that waited for it would never end.
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_EQ(outcome.output,
+              "Please connect a Tavik QM in fastboot mode.\n"
+              "Interrupted before anything was written to the device.\n");
+    run.holds.Open();
+    cli.WaitForLeftovers();
+    EXPECT_EQ(run.holds.Text(), "") << "the poll was not ended";
+    EXPECT_EQ(run.calls.Text(), kPollCall);
+}
+
+TEST(CliProcessTest, CtrlCWhileTheDeviceRebootsLeavesAtOnce) {
+    UserFolderCopy folder("interrupt-reboot");
+    folder.Scenario("reboot-absent 1000000\n");
+    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    calls.Open();
+    Child cli(kCli, kTerminalJob);
+    calls.WaitFor(kRebootCall + kPollCall);
+    cli.SignalGroup(SIGINT);
+    const Outcome outcome = cli.Finish();
+    cli.WaitForLeftovers();
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "\nReboot device.\nInterrupted after [1 of 10] Resizing partition, which "
+                         "finished, and the reboot that followed it. The device is rebooting; put "
+                         "it into fastboot mode again and run the recovery again.\n"))
+        << outcome.output;
+    const std::string head = kAllCalls.substr(0, kAllCalls.find(kRebootCall) + kRebootCall.size());
+    EXPECT_TRUE(OnlyPollsAfter(calls.Text(), head)) << calls.Text();
+}
+
+// Stands in front of the simulator: a call that lacks a standard descriptor fails.
+const char* const kDescriptorGuard =
+    "#!/bin/bash\n"
+    "for fd in 0 1 2; do [ -e /proc/self/fd/$fd ] || exit 9; done\n"
+    "exec -a \"$0\" \"${0%/*}/simulator\" \"$@\"\n";
+
+class CliClosedStreamTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CliClosedStreamTest, RunStartedWithoutItCompletes) {
+    const int fd = GetParam();
+    UserFolderCopy folder("closed-" + std::to_string(fd));
+    std::filesystem::rename(folder.Fastboot(), folder.Root() / "fastboot" / "simulator");
+    std::ofstream(folder.Fastboot()) << kDescriptorGuard;
+    std::filesystem::permissions(folder.Fastboot(), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    // Without the device in sight the run would poll for ever.
+    const Outcome outcome = RunCli({"--wait", "5"}, {.ownGroup = false, .closed = {fd}});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(folder.CallLog(), kAllCalls);
+    if (fd != 1) {
+        EXPECT_TRUE(EndsWith(outcome.output, "\nCompleted.\n")) << outcome.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardDescriptors, CliClosedStreamTest, ::testing::Values(0, 1, 2));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/cli_setup_check.h"
+#include "platform/console.h"
 #include "tests/cli/user_folder_copy.h"
 
 namespace {
@@ -31,6 +32,16 @@ TEST(SetupCheckTest, NamesEveryProblemInPlainWords) {
     EXPECT_EQ(problems[1], "image is empty: fastboot_images/bl/tzsw.bin");
     EXPECT_EQ(problems[2], "image is not a file: fastboot_images/u-boot.bin");
     EXPECT_EQ(problems[3], "image missing: fastboot_images/r58-kernel");
+}
+
+TEST(SetupCheckTest, FolderInPlaceOfFastbootIsNamed) {
+    UserFolderCopy folder("check-folder");
+    std::filesystem::remove(folder.Fastboot());
+    std::filesystem::create_directory(folder.Fastboot());
+    EXPECT_EQ(cli::CheckSetup(),
+              std::vector<std::string>{
+                  "fastboot cannot be started: " + platform::ProgramFile("fastboot/fastboot") +
+                  " is a folder, not a program"});
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ const std::string kCompletedLines =
 
 class TerminalWindowTest : public testing_support::RunFixture {
   protected:
-    void Use(bool interactive) {
-        terminal = std::make_shared<cli::TerminalWindow>(out, interactive);
+    void Use(platform::Terminal kind) {
+        terminal = std::make_shared<cli::TerminalWindow>(out, kind);
         UseWindow(terminal);
     }
     cli::TerminalWindow::Progress RunAndFinish() {
@@ -56,15 +56,15 @@ class TerminalWindowTest : public testing_support::RunFixture {
 };
 
 TEST_F(TerminalWindowTest, PipedSuccessIsThePlainLogLineByLine) {
-    Use(false);
+    Use(platform::Terminal::kNone);
     const auto progress = RunAndFinish();
     EXPECT_EQ(out.str(), kCompletedLines);
-    EXPECT_TRUE(progress.connected && progress.over && progress.completed);
+    EXPECT_TRUE(progress.over && progress.completed);
     EXPECT_EQ(progress.step, "[10 of 10] Erasing FAT.");
 }
 
 TEST_F(TerminalWindowTest, PipedFailureEndsWithTheErrorAndIsNotCompleted) {
-    Use(false);
+    Use(platform::Terminal::kNone);
     FailOn("tzsw", Fixture("new-flash-fail.txt"));
     const auto progress = RunAndFinish();
     const std::string lines = out.str();
@@ -75,7 +75,7 @@ TEST_F(TerminalWindowTest, PipedFailureEndsWithTheErrorAndIsNotCompleted) {
 }
 
 TEST_F(TerminalWindowTest, PipedWatchdogReportAppearsWhenItIsMade) {
-    Use(false);
+    Use(platform::Terminal::kNone);
     FailOn("r58-kernel", Fixture("new-flash-ok.txt"), 300000);
     RunAndFinish();
     EXPECT_NE(out.str().find("\n[6 of 10] Flashing kernel.Error : Flashing failed.\n"
@@ -87,7 +87,7 @@ TEST_F(TerminalWindowTest, PipedWatchdogReportAppearsWhenItIsMade) {
 }
 
 TEST_F(TerminalWindowTest, TerminalShowsTheWorkingLineWithItsMarkerInPlace) {
-    Use(true);
+    Use(platform::Terminal::kEscapes);
     RunAndFinish();
     const std::string screen = out.str();
     EXPECT_NE(screen.find("\r\x1b[K[1 of 10] Resizing partition... Setup."), std::string::npos);
@@ -107,12 +107,49 @@ TEST_F(TerminalWindowTest, TerminalShowsTheWorkingLineWithItsMarkerInPlace) {
     EXPECT_EQ(kept, kCompletedLines);
 }
 
+// What a terminal that knows no escape codes shows: CR goes back to the line's start, and
+// every other character overwrites the one under the cursor.
+std::string Screen(const std::string& bytes) {
+    std::string screen;
+    std::string line;
+    std::size_t column = 0;
+    for (char c : bytes) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            screen += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+            line.clear();
+            column = 0;
+        } else {
+            if (column == line.size()) line.push_back(c);
+            line[column++] = c;
+        }
+    }
+    return screen + line;
+}
+
+TEST_F(TerminalWindowTest, PlainTerminalRedrawsInPlaceWithoutEscapeCodes) {
+    Use(platform::Terminal::kPlain);
+    RunAndFinish();
+    const std::string bytes = out.str();
+    EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+    EXPECT_NE(bytes.find("\r[1 of 10] Resizing partition... Setup."), std::string::npos) << bytes;
+    EXPECT_EQ(Screen(bytes), kCompletedLines);
+}
+
+TEST_F(TerminalWindowTest, ClosedWindowShowsNothingOfTheRun) {
+    Use(platform::Terminal::kEscapes);
+    terminal->Close();
+    StartAndRun();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(terminal->WaitForEnd(std::chrono::milliseconds(0)).over);
+}
+
 TEST_F(TerminalWindowTest, ProgressNamesTheStepUnderWay) {
-    Use(false);
+    Use(platform::Terminal::kNone);
     FailOn("r58-ramdisk", Fixture("new-flash-ok.txt"), 100000);
     StartAndRun(20000);
     const auto progress = terminal->WaitForEnd(std::chrono::milliseconds(0));
-    EXPECT_TRUE(progress.connected);
     EXPECT_FALSE(progress.over);
     EXPECT_EQ(progress.step, "[7 of 10] Flashing ramdisk.");
 }

@@ -1,44 +1,151 @@
-// posix_spawn with stdout and stderr on one pipe, read to its end.
+// posix_spawn with stdout and stderr on one pipe; the leftovers of a child end with it.
 #include "tests/support/child_process_posix.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
 namespace testing_support {
+namespace {
 
-ChildOutcome RunChild(const std::vector<std::string>& args,
-                      const std::function<void(pid_t, const std::string&)>& during) {
+struct ProcessInfo {
+    pid_t pid = 0;
+    char state = 0;
+    pid_t parent = 0;
+};
+
+std::vector<ProcessInfo> Processes() {
+    std::vector<ProcessInfo> processes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string line;
+        std::getline(std::ifstream(entry.path() / "stat"), line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        ProcessInfo info;
+        info.pid = static_cast<pid_t>(std::stol(name));
+        std::istringstream(line.substr(close + 1)) >> info.state >> info.parent;
+        processes.push_back(info);
+    }
+    return processes;
+}
+
+int StatusOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+Child::Child(const std::vector<std::string>& args, const ChildOptions& options)
+    : m_ownGroup(options.ownGroup) {
+    // Whatever a child leaves running comes to this process, which then ends it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ChildOutcome outcome;
     int fds[2];
-    if (argv.size() < 2 || pipe(fds) != 0) return outcome;
+    if (argv.size() < 2 || pipe2(fds, O_CLOEXEC) != 0) return;
+    const bool outClosed = std::count(options.closed.begin(), options.closed.end(), 1) > 0;
+    const bool errClosed = std::count(options.closed.begin(), options.closed.end(), 2) > 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    // Only stdout and stderr may hold the pipe, or a grandchild would keep it open.
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (!outClosed) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (!errClosed) posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    for (int fd : options.closed) posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (m_ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) m_pid = pid;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        outcome.output.append(buffer, static_cast<std::size_t>(n));
-        if (during) during(pid, outcome.output);
+    m_read = fds[0];
+}
+
+Child::~Child() {
+    if (m_read >= 0) close(m_read);
+    if (m_pid > 0 && m_status < 0) {
+        kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
     }
-    close(fds[0]);
-    if (error != 0) return outcome;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    // The child's own children were adopted when it ended; no child left means none ran on.
+    for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) != 0;) {
+        if (ended < 0) return;
+    }
+    for (const ProcessInfo& info : Processes()) {
+        if (info.parent != getpid()) continue;
+        if (kill(-info.pid, SIGKILL) != 0) kill(info.pid, SIGKILL);
+        waitpid(info.pid, nullptr, 0);
+    }
+}
+
+bool Child::ReadMore() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = m_read < 0 ? 0 : read(m_read, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        m_output.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+bool Child::ReadUntil(const std::string& text) {
+    while (m_output.find(text) == std::string::npos) {
+        if (!ReadMore()) return false;
+    }
+    return true;
+}
+
+void Child::SignalGroup(int signal) const {
+    if (m_pid > 0) kill(-m_pid, signal);
+}
+
+ChildOutcome Child::Finish() {
+    while (ReadMore()) {
+    }
+    if (m_pid > 0 && m_status < 0) {
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_status = StatusOf(status);
+    }
+    return ChildOutcome{m_status, m_output};
+}
+
+void Child::WaitForLeftovers() {
+    Finish();
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+}
+
+ChildOutcome RunChild(const std::vector<std::string>& args, const ChildOptions& options) {
+    return Child(args, options).Finish();
+}
+
+std::vector<pid_t> LiveChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const ProcessInfo& info : Processes()) {
+        if (info.parent == pid && info.state != 'Z') children.push_back(info.pid);
+    }
+    return children;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,10 @@
+// The runner's arguments on POSIX: argv as it came.
+#include "app/cli_options.h"
+
+namespace cli {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+}  // namespace cli

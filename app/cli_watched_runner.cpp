@@ -1,0 +1,82 @@
+// Watching and braking the fastboot commands of a run.
+#include "app/cli_watched_runner.h"
+
+#include "fastboot/fastboot_steps.h"
+#include "recovery/recovery_sequence.h"
+
+namespace cli {
+namespace {
+
+// The fastboot verb: the word after the program in "fastboot\fastboot <verb> ...".
+WatchedRunner::Kind KindOf(const std::string& line) {
+    const std::size_t start = line.find(' ') + 1;
+    const std::string verb = line.substr(start, line.find(' ', start) - start);
+    if (verb == "devices") return WatchedRunner::Kind::kPoll;
+    if (verb == "reboot") return WatchedRunner::Kind::kReboot;
+    return WatchedRunner::Kind::kWrite;
+}
+
+std::string WithoutFullStop(std::string step) {
+    if (!step.empty() && step.back() == '.') step.pop_back();
+    return step;
+}
+
+}  // namespace
+
+WatchedRunner::WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
+                             std::function<std::string()> stepShown)
+    : m_inner(std::move(inner)), m_stepShown(std::move(stepShown)) {}
+
+CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument) {
+    const Kind kind = KindOf(strCommand.str());
+    const std::string step = WithoutFullStop(m_stepShown());
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        HoldIfBraked(lock);
+        m_report.running = kind;
+        m_report.runningStep = step;
+        if (kind == Kind::kPoll && !m_report.awaitingDevice) {
+            m_report.awaitingDevice = true;
+            ++m_report.waits;
+        }
+    }
+    const CString strOutput = m_inner->Run(strCommand, strArgument);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_report.running = Kind::kNone;
+    if (kind == Kind::kPoll) {
+        m_report.awaitingDevice =
+            !(fastboot::CleanDeviceList(strOutput) == CString(recovery::kExpectedDevice));
+    } else if (kind == Kind::kReboot) {
+        m_report.rebooted = true;
+    } else {
+        m_report.writtenStep = step;
+        m_report.writeFinished = fastboot::JudgeStepOutput(strOutput) == 0;
+        m_report.rebooted = false;
+    }
+    m_changed.notify_all();
+    HoldIfBraked(lock);
+    return strOutput;
+}
+
+WatchedRunner::Report WatchedRunner::Now() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_report;
+}
+
+WatchedRunner::Report WatchedRunner::Brake() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_braked = true;
+    return m_report;
+}
+
+WatchedRunner::Report WatchedRunner::WaitIdle(std::chrono::milliseconds nTimeout) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait_for(lock, nTimeout, [this] { return m_report.running == Kind::kNone; });
+    return m_report;
+}
+
+void WatchedRunner::HoldIfBraked(std::unique_lock<std::mutex>& lock) {
+    m_changed.wait(lock, [this] { return !m_braked; });
+}
+
+}  // namespace cli

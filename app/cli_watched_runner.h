@@ -1,0 +1,55 @@
+// The process seam as the headless runner watches it: which command runs, what the device
+// was last sent, whether a device wait is under way, and a brake that starts no further command.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "fastboot/command_runner.h"
+
+namespace cli {
+
+class WatchedRunner final : public fastboot::CommandRunner {
+  public:
+    enum class Kind { kNone, kPoll, kWrite, kReboot };
+
+    // What the device was sent; steps are the headings shown, e.g. "[6 of 10] Flashing kernel".
+    struct Report {
+        Kind running = Kind::kNone;   // the command under way
+        std::string runningStep;      // the step shown when it began
+        std::string writtenStep;      // the step of the last flash or erase; empty before one
+        bool writeFinished = false;   // that write reported success
+        bool rebooted = false;        // a reboot was sent after it
+        bool awaitingDevice = false;  // polls go on and none has found the device yet
+        int waits = 0;                // device waits begun so far
+    };
+
+    // stepShown tells the step heading on screen when a command begins.
+    WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
+                  std::function<std::string()> stepShown);
+
+    CString Run(const CString& strCommand, const CString& strArgument) override;
+
+    Report Now();
+    // From now on no command starts, and the thread whose command ends is held for good: the
+    // caller reports and leaves the process. Returns the report at that moment.
+    Report Brake();
+    // Waits until no command runs or nTimeout has passed.
+    Report WaitIdle(std::chrono::milliseconds nTimeout);
+
+  private:
+    void HoldIfBraked(std::unique_lock<std::mutex>& lock);
+
+    const std::shared_ptr<fastboot::CommandRunner> m_inner;
+    const std::function<std::string()> m_stepShown;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_braked = false;
+    Report m_report;
+};
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// A named pipe in place of one of the simulator's record files (calls.log, holds.log).
+// Opened, it turns each record into an event the moment it is written. Not yet opened, it
+// holds the simulator at the write: a hold cannot end, with its output still open, until the
+// test opens the pipe.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+class RecordPipe {
+  public:
+    explicit RecordPipe(const std::filesystem::path& file);
+    ~RecordPipe();
+    RecordPipe(const RecordPipe&) = delete;
+    RecordPipe& operator=(const RecordPipe&) = delete;
+
+    // Lets writers through from now on.
+    void Open();
+    // Waits until the records hold text; returns them all so far.
+    std::string WaitFor(const std::string& text);
+    // The records written so far, without waiting.
+    std::string Text();
+
+  private:
+    bool Read(bool wait);
+
+    std::filesystem::path m_file;
+    int m_fd = -1;
+    std::string m_text;
+};
+
+}  // namespace testing_support
