@@ -19,6 +19,9 @@ CString RunCommand(CString strCommand, CString strArgument) {
     HANDLE hRead = nullptr;
     HANDLE hWrite = nullptr;
     if (!CreatePipe(&hRead, &hWrite, &security, 0)) return CString();
+    // Only the write end is for the child; a child holding the read end as well could read
+    // its own output before the runner does.
+    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);

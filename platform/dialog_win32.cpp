@@ -40,6 +40,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT nMessage, WPARAM wParam, LP
     auto* pDlg = reinterpret_cast<CDialog*>(::GetWindowLongPtrA(hWnd, DWLP_USER));
     if (!pDlg) return FALSE;  // messages before WM_INITDIALOG
     if (nMessage == WM_NCDESTROY) {
+        // The window's last message: the derived class lets go of the handle, then so do we.
+        pDlg->OnMessage(nMessage, wParam, lParam);
         pDlg->m_hWnd = nullptr;
         return FALSE;
     }
@@ -61,6 +63,8 @@ INT_PTR CDialog::OnMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
         HWND hControl = ::GetDlgItem(m_hWnd, static_cast<int>(nID));
         if (hControl && !::IsWindowEnabled(hControl)) return TRUE;
     }
+    // A handler may send this window another message; each dispatch keeps its own flag.
+    const bool bOuterDefault = m_bDefault;
     m_bDefault = false;
     LRESULT result = 0;
     bool bHandled = DispatchMessageEntry(nMessage, nCode, nID, wParam, lParam, &result);
@@ -68,7 +72,9 @@ INT_PTR CDialog::OnMessage(UINT nMessage, WPARAM wParam, LPARAM lParam) {
     if (!bHandled && nMessage == WM_COMMAND && AfxGetApp()) {
         bHandled = AfxGetApp()->DispatchMessageEntry(nMessage, nCode, nID, wParam, lParam, &result);
     }
-    if (!bHandled || m_bDefault) return FALSE;
+    const bool bDefault = m_bDefault;
+    m_bDefault = bOuterDefault;
+    if (!bHandled || bDefault) return FALSE;
     // This message's answer is the procedure's own result, not DWLP_MSGRESULT.
     if (nMessage == WM_QUERYDRAGICON) return result;
     ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);

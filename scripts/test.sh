@@ -10,13 +10,31 @@ passed=0
 failed=0
 summary=()
 
-# One virtual display for every Windows program of the run.
+# The wine prefix that cmake/wine-run.sh uses, so that its server is the one stopped at the end.
+export WINEPREFIX=${TAVIK_WINEPREFIX:-${WINEPREFIX:-$PWD/build/wineprefix}}
+xvfb_pid=
+cleanup() {
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# One virtual display for every Windows program of the run. Xvfb picks a free display number
+# and writes it to the pipe once it accepts clients; if it fails, the pipe ends empty.
 if [ -z "${DISPLAY:-}" ]; then
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_dir=$(mktemp -d)
+    mkfifo "$xvfb_dir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xvfb_dir/display" \
+        2>"$xvfb_dir/log" &
     xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true; /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-    export DISPLAY=$display
+    display=$(head -n 1 "$xvfb_dir/display" || true)
+    if [ -z "$display" ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$xvfb_dir/log" >&2
+        exit 1
+    fi
+    rm -rf "$xvfb_dir"
+    export DISPLAY=:$display
 fi
 
 run_preset() {

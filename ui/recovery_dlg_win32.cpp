@@ -2,6 +2,8 @@
 // Everything here runs on the dialog's thread.
 #include "ui/recovery_dlg_win32.h"
 
+#include <utility>
+
 #include "driver/installer_launch_win32.h"
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
@@ -30,9 +32,12 @@ void GiveFont(CWnd& control, const CFont& font) {
 }  // namespace
 
 CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg()
+    : CR58_QN_RecoveryDlg(std::make_shared<ui::RecoveryWindow>()) {}
+
+CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow)
     : CDialog(IDD_RECOVERY_DIALOG),
       m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_window(std::make_shared<ui::RecoveryWindow>()) {
+      m_window(std::move(pWindow)) {
     m_state = std::make_shared<ui::RunState>(
         m_window, ui::RunServices{platform::MakeSystemClock(), platform::MakeSystemSound(),
                                   std::make_shared<fastboot::ConsoleCommandRunner>()});
@@ -51,7 +56,8 @@ const MessageMap* CR58_QN_RecoveryDlg::GetMessageMap() const {
         {WM_COMMAND, BN_CLICKED, IDOK, &MessageHandler<&Dlg::OnBnClickedStart>},
         {WM_COMMAND, BN_CLICKED, IDC_INSTALL_DRIVER,
          &MessageHandler<&Dlg::OnBnClickedInstallDriver>},
-        {ui::kWindowCallMessage, 0, 0, &MessageHandler<&Dlg::OnWindowCall>},
+        {ui::RecoveryWindow::Message(), 0, 0, &MessageHandler<&Dlg::OnWindowCall>},
+        {WM_NCDESTROY, 0, 0, &MessageHandler<&Dlg::OnNcDestroy>},
     };
     static const MessageMap map{CDialog::GetMessageMap(), entries};
     return &map;
@@ -121,6 +127,8 @@ void CR58_QN_RecoveryDlg::OnBnClickedStart() {
 
 void CR58_QN_RecoveryDlg::OnBnClickedInstallDriver() { driver::LaunchDriverInstaller(); }
 
-LRESULT CR58_QN_RecoveryDlg::OnWindowCall(WPARAM, LPARAM lParam) {
-    return ui::RecoveryWindow::Perform(lParam);
+LRESULT CR58_QN_RecoveryDlg::OnWindowCall(WPARAM wParam, LPARAM lParam) {
+    return m_window->Perform(wParam, lParam);
 }
+
+void CR58_QN_RecoveryDlg::OnNcDestroy() { m_window->Attach(nullptr); }

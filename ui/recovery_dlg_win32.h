@@ -13,6 +13,8 @@
 class CR58_QN_RecoveryDlg : public CDialog {
   public:
     CR58_QN_RecoveryDlg();
+    // The window calls of its runs go through pWindow, which the dialog attaches to its window.
+    explicit CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow);
     ~CR58_QN_RecoveryDlg() override;
 
   protected:
@@ -26,6 +28,7 @@ class CR58_QN_RecoveryDlg : public CDialog {
     void OnBnClickedStart();
     void OnBnClickedInstallDriver();
     LRESULT OnWindowCall(WPARAM wParam, LPARAM lParam);
+    void OnNcDestroy();
 
     HICON m_hIcon;
     CEdit m_editLog;

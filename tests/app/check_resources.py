@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 # Checks Tavik_Recovery.exe from the outside: its PE header and every resource it carries.
 # Reads PE files and .res files with the standard library only.
-"""Usage: check_resources.py --exe EXE --arch x86|x64 --source-dir DIR
-                             [--compare-exe OTHER.exe] [--compare-res A.res ...]
+"""Usage: check_resources.py --exe EXE --arch x86|x64 --source-dir DIR [--compare-exe OTHER.exe]
 
 Checks the header (PE32 i386 or PE32+ x86-64, GUI subsystem), the imports (system libraries
-only, IsWow64Process not among them) and the resources against their tables. With --compare-exe (when that file exists) or else --compare-res, also checks that the
-resources are byte for byte those of the other build or of the compiled resource files."""
+only, IsWow64Process not among them) and the resources against their tables. With
+--compare-exe, also checks that the resources are byte for byte those of the other build; a
+missing OTHER.exe is a failure, since nothing else is an independent reference."""
 
 import argparse
 import ast
@@ -90,32 +90,6 @@ def read_pe(path):
                     rva, size = struct.unpack_from("<II", data, base + leaf)
                     resources[(rtype, name, lang)] = data[offset(rva):offset(rva) + size]
     return machine, magic, subsystem, imports, resources
-
-
-def read_res(path):
-    """{(type, name, lang): data} of a compiled resource file."""
-    data = open(path, "rb").read()
-    resources = {}
-    at = 0
-
-    def ident(pos):
-        if struct.unpack_from("<H", data, pos)[0] == 0xFFFF:
-            return struct.unpack_from("<H", data, pos + 2)[0], pos + 4
-        end = pos
-        while data[end:end + 2] != b"\0\0":
-            end += 2
-        return data[pos:end].decode("utf-16-le"), end + 2
-
-    while at + 8 <= len(data):
-        size, header = struct.unpack_from("<II", data, at)
-        rtype, pos = ident(at + 8)
-        name, pos = ident(pos)
-        pos = (pos + 3) & ~3
-        lang = struct.unpack_from("<H", data, pos + 6)[0]
-        if size:
-            resources[(rtype, name, lang)] = data[at + header:at + header + size]
-        at = (at + header + size + 3) & ~3
-    return resources
 
 
 def utf16z(data, pos):
@@ -283,7 +257,6 @@ def main():
     parser.add_argument("--arch", choices=("x86", "x64"), required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--compare-exe")
-    parser.add_argument("--compare-res", nargs="*", default=[])
     args = parser.parse_args()
 
     machine, magic, subsystem, imports, resources = read_pe(args.exe)
@@ -308,17 +281,11 @@ def main():
     check_version(resources)
     check_manifest(resources, args.source_dir)
 
-    if args.compare_exe and os.path.exists(args.compare_exe):
+    if args.compare_exe and not os.path.exists(args.compare_exe):
+        check(False, f"the exe to compare resources with is missing: {args.compare_exe}")
+    elif args.compare_exe:
         print(f"comparing resources with {args.compare_exe}")
         other = read_pe(args.compare_exe)[4]
-    elif args.compare_res:
-        print(f"comparing resources with {' '.join(args.compare_res)}")
-        other = {}
-        for path in args.compare_res:
-            other.update(read_res(path))
-    else:
-        other = None
-    if other is not None:
         check(set(resources) == set(other), f"resource sets differ: {sorted(set(resources) ^ set(other), key=str)}")
         for key in sorted(set(resources) & set(other), key=str):
             check(resources[key] == other[key], f"resource {key} differs")

@@ -14,6 +14,23 @@ namespace {
 
 constexpr const char* kCaption = "Tavik QM Recovery Tool";
 
+struct DialogSearch {
+    DWORD nProcessId;
+    HWND hFound;
+};
+
+BOOL CALLBACK KeepProcessDialog(HWND hWnd, LPARAM lParam) {
+    auto* pSearch = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD nProcessId = 0;
+    ::GetWindowThreadProcessId(hWnd, &nProcessId);
+    if (nProcessId != pSearch->nProcessId || !::IsWindowVisible(hWnd)) return TRUE;
+    char szCaption[64] = {};
+    ::GetWindowTextA(hWnd, szCaption, sizeof(szCaption));
+    if (std::string(szCaption) != kCaption) return TRUE;
+    pSearch->hFound = hWnd;
+    return FALSE;
+}
+
 std::filesystem::path FreshFolder() {
     static std::atomic<int> nCounter{0};
     char szTemp[MAX_PATH];
@@ -66,23 +83,8 @@ AppSession::~AppSession() {
 }
 
 HWND AppSession::FindDialog() const {
-    struct Search {
-        DWORD nProcessId;
-        HWND hFound;
-    } search{m_process.dwProcessId, nullptr};
-    ::EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            auto* pSearch = reinterpret_cast<Search*>(lParam);
-            DWORD nProcessId = 0;
-            ::GetWindowThreadProcessId(hWnd, &nProcessId);
-            if (nProcessId == pSearch->nProcessId && ::IsWindowVisible(hWnd) &&
-                WindowText(hWnd) == kCaption) {
-                pSearch->hFound = hWnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{m_process.dwProcessId, nullptr};
+    ::EnumWindows(&KeepProcessDialog, reinterpret_cast<LPARAM>(&search));
     return search.hFound;
 }
 
@@ -120,6 +122,33 @@ void AppSession::PressKey(WORD nVirtualKey) const {
 }
 
 void AppSession::RequestClose() const { ::PostMessageA(m_hDialog, WM_CLOSE, 0, 0); }
+
+bool AppSession::Settle() const {
+    HWND hLog = Control(IDC_LOG_EDIT);
+    // The selection's start and end, packed as EM_GETSEL answers them.
+    const auto Selection = [hLog] {
+        DWORD_PTR nSelection = 0;
+        ::SendMessageTimeoutA(hLog, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &nSelection);
+        return static_cast<DWORD>(nSelection);
+    };
+    // Handling an input may post another message (the dialog manager answers the close
+    // request by posting Exit's command), so the marker goes round more than once.
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        // A selection other than the current one, within any log of one character or more.
+        const WORD nEnd = Selection() == 0 ? 1 : 0;
+        ::PostMessageA(hLog, EM_SETSEL, 0, nEnd);
+        const bool bMarked = WaitUntil(
+            [&] {
+                return Selection() == static_cast<DWORD>(MAKELONG(0, nEnd)) ||
+                       ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0;
+            },
+            30s);
+        if (!bMarked || ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool AppSession::WaitUntil(const std::function<bool()>& bCondition,
                            std::chrono::milliseconds tTimeout) {

@@ -39,6 +39,12 @@ class AppSession {
     // The platform's close request (the caption's close box, Alt+F4).
     void RequestClose() const;
 
+    // Waits until the dialog's thread has handled every message posted to it so far, and those
+    // that their handling posted in turn: it posts a marker behind them (the queue is first in,
+    // first out) and waits for its effect, a new selection in the log. False when the program
+    // ended first, or its thread did not get there in a long time.
+    bool Settle() const;
+
     // Polls until bCondition holds; false after tTimeout.
     static bool WaitUntil(const std::function<bool()>& bCondition,
                           std::chrono::milliseconds tTimeout);

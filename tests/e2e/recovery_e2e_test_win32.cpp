@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/e2e/app_session_win32.h"
+#include "ui/recovery_window_win32.h"
 #include "ui/resource_ids.h"
 
 namespace e2e {
@@ -71,7 +72,7 @@ TEST(RecoveryProgram, OpensWithItsTextsAndTheFocusInTheLog) {
 
     // F1 asks for help, of which the program has none: nothing changes.
     app.PressKey(VK_F1);
-    EXPECT_FALSE(app.WaitForExit(500ms));
+    ASSERT_TRUE(app.Settle()) << "the program ended";
     EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");
 
     app.Click(IDCANCEL);
@@ -146,7 +147,7 @@ TEST(RecoveryProgram, DisabledButtonsAndKeysDoNothingWhileFlashing) {
     app.Click(IDCANCEL);
 
     // A second run would show the connect prompt at once and list devices again.
-    EXPECT_FALSE(app.WaitForExit(3s)) << "the dialog closed while Exit was disabled";
+    ASSERT_TRUE(app.Settle()) << "the dialog closed while Exit was disabled";
     EXPECT_EQ(app.Text(IDC_LOG_EDIT), strStalled);
     EXPECT_EQ(app.FileLines("fastboot\\calls.log").size(), nCalls);
     EXPECT_TRUE(app.FileLines("usb_driver\\started.log").empty());
@@ -190,13 +191,41 @@ TEST(RecoveryProgram, ClosingAStalledRunAfterTheWatchdogReleasesExitEndsAtOnce) 
     ASSERT_FALSE(app.IsEnabled(IDCANCEL));
     app.PressKey(VK_ESCAPE);
     app.RequestClose();
-    EXPECT_FALSE(app.WaitForExit(2s)) << "the dialog closed while Exit was disabled";
+    ASSERT_TRUE(app.Settle()) << "the dialog closed while Exit was disabled";
 
     // Sixty seconds without progress release Exit; the run itself stays stalled.
     ASSERT_TRUE(AppSession::WaitUntil([&] { return app.IsEnabled(IDCANCEL); }, 75s));
     EXPECT_FALSE(app.IsEnabled(IDOK));
     app.RequestClose();
     ASSERT_TRUE(app.WaitForExit(5s)) << "the program did not end";
+    EXPECT_EQ(app.ExitCode(), 0u);
+}
+
+TEST(RecoveryProgram, ForeignWindowCallMessagesNeitherCrashNorAct) {
+    AppSession app("");
+    ASSERT_TRUE(app.Opened());
+    // Anything on the desktop can send the program its window-call message; these addresses
+    // mean nothing in the program, or something arbitrary.
+    const UINT nMessage = ::RegisterWindowMessageA(ui::kWindowCallMessageName);
+    const struct {
+        WPARAM wParam;
+        LPARAM lParam;
+    } messages[] = {{0, 0x10},
+                    {1, 0x10000},
+                    {~WPARAM{0}, ~LPARAM{0xF}},
+                    {0, reinterpret_cast<LPARAM>(&messages)},
+                    {0, 0}};
+    for (const auto& m : messages) {
+        DWORD_PTR nResult = 0;
+        ::SendMessageTimeoutA(app.Dialog(), nMessage, m.wParam, m.lParam, SMTO_ABORTIFHUNG, 5000,
+                              &nResult);
+    }
+    ASSERT_TRUE(app.Settle()) << "the program ended";
+    EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");
+    EXPECT_TRUE(ButtonsEnabled(app, true, true, true));
+
+    app.Click(IDCANCEL);
+    ASSERT_TRUE(app.WaitForExit(10s));
     EXPECT_EQ(app.ExitCode(), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
@@ -15,7 +16,6 @@ class CommandRunnerTest : public ::testing::Test {
     void SetUp() override {
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(TAVIK_PROBE_DIR);
-        std::filesystem::remove("probe-ran.mark");
     }
     void TearDown() override { std::filesystem::current_path(m_previous); }
 
@@ -65,22 +65,32 @@ TEST_F(CommandRunnerTest, ChildReceivesTheLineUnquoted) {
               "[.\\runner_probe args a\\b c;d]");
 #else
     // Split on spaces, never by a shell; the fixed paths' backslashes become slashes.
-    EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "");
-    EXPECT_EQ(RunCommand(".\\runner_probe args a\\b  $(c)", "'d;e'").str(), "[a/b][$(c)]['d;e']");
+    EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "0 args");
+    EXPECT_EQ(RunCommand(".\\runner_probe args a\\b  $(c)", "'d;e'").str(),
+              "3 args[a/b][$(c)]['d;e']");
 #endif
 }
 
+#ifdef _WIN32
+TEST_F(CommandRunnerTest, ChildInheritsOnlyThePipesWriteEnd) {
+    EXPECT_EQ(RunCommand(".\\runner_probe pipe-ends", "").str(), "output writes, 0 read ends");
+}
+#endif
+
 TEST_F(CommandRunnerTest, OverLongLineIsNeverRun) {
-    // ".\runner_probe mark " plus padding plus the joining space.
-    const std::string head = ".\\runner_probe mark ";
+    // A marker of this case's own: ctest runs other cases in the same folder meanwhile.
+    const std::string marker = "ran-" + std::to_string(std::random_device()()) + ".mark";
+    // ".\runner_probe mark <marker> " plus padding plus the joining space.
+    const std::string head = ".\\runner_probe mark " + marker + " ";
     const std::string fits(fastboot::kMaxCommandLine - head.size() - 1, 'p');
     const std::string tooLong = fits + "p";
 
     EXPECT_EQ(RunCommand(CString(head + tooLong), "").str(), "");
-    EXPECT_FALSE(std::filesystem::exists("probe-ran.mark"));
+    EXPECT_FALSE(std::filesystem::exists(marker));
 
     RunCommand(CString(head + fits), "");
-    EXPECT_TRUE(std::filesystem::exists("probe-ran.mark"));
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    std::filesystem::remove(marker);
 }
 
 TEST(CommandLineTest, JoinAlwaysKeepsTheSpace) {

@@ -75,8 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, StepCommandTest, ::testing::ValuesIn(kStepCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StepCommandTest, KernelLineIsSixtyAndResizeLineEightySixCharacters) {
-    EXPECT_EQ(std::string(kStepCases[5].line).size(), 60u);
-    EXPECT_EQ(std::string(kStepCases[0].line).size(), 86u);
+    CannedRunner runner("");
+    FastbootSteps steps(runner);
+    steps.FlashKernel(kFolder);
+    steps.FlashResizeBootloader(kFolder);
+    ASSERT_EQ(runner.lines.size(), 2u);
+    EXPECT_EQ(runner.lines[0].size(), 60u) << runner.lines[0];
+    EXPECT_EQ(runner.lines[1].size(), 86u) << runner.lines[1];
 }
 
 TEST(StepCommandTest, QueryAndRebootSendTheirLines) {

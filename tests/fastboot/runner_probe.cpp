@@ -52,11 +52,33 @@ int main(int argc, char** argv) {
         // Windows hands the child its line verbatim; show it bracketed.
         std::printf("[%s]", GetCommandLineA());
 #else
+        // The count first, so that no arguments still gives an answer.
+        std::printf("%d args", argc - 2);
         for (int i = 2; i < argc; ++i) std::printf("[%s]", argv[i]);
 #endif
-    } else if (mode == "mark") {
-        FILE* file = std::fopen("probe-ran.mark", "w");
+    } else if (mode == "mark" && argc > 2) {
+        // Creates the marker file its caller names; later arguments are only padding.
+        FILE* file = std::fopen(argv[2], "w");
         if (file) std::fclose(file);
+#ifdef _WIN32
+    } else if (mode == "pipe-ends") {
+        // Which ends of a pipe this child holds: its output must be a pipe's writing (client)
+        // end, and it must hold no reading (server) end, its own pipe's least of all.
+        const HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD flags = 0;
+        const bool clientOut =
+            GetNamedPipeInfo(hOut, &flags, nullptr, nullptr, nullptr) && !(flags & PIPE_SERVER_END);
+        int readEnds = 0;
+        for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+            const auto h = reinterpret_cast<HANDLE>(value);
+            if (h == hOut || h == GetStdHandle(STD_ERROR_HANDLE)) continue;
+            if (GetNamedPipeInfo(h, &flags, nullptr, nullptr, nullptr) &&
+                (flags & PIPE_SERVER_END)) {
+                ++readEnds;
+            }
+        }
+        std::printf("output %s, %d read ends", clientOut ? "writes" : "unknown", readEnds);
+#endif
     } else if (mode == "stdin") {
         // A child without standard input must see its end at once.
         char c;

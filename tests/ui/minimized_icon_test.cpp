@@ -14,7 +14,7 @@ struct Case {
 
 TEST(MinimizedIcon, CentresWithTheHalfPixelTruncatedTowardZero) {
     const Case cases[] = {
-        {36, 32, 2},   // 4.5 / 2 would round up; the integer division drops the half
+        {36, 32, 2},   // (36 - 32 + 1) / 2 is 2.5; the integer division drops the half
         {32, 32, 0},   // exact fit
         {33, 32, 1},   // one spare pixel goes to the left and top
         {30, 32, 0},   // -1 / 2 is 0, not -1: truncation toward zero

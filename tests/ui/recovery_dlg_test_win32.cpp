@@ -1,31 +1,36 @@
 // The main dialog opened inside this test program and inspected from its own modal loop,
-// where another process could not read them: fonts, icons, and the help command.
+// where another process could not read them: fonts, icons, the help command, the window calls
+// of a run's threads, and the framework's dispatch of nested messages.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "platform/dialog_win32.h"
 #include "platform/win_app_win32.h"
 #include "ui/recovery_dlg_win32.h"
+#include "ui/recovery_window_win32.h"
 #include "ui/resource_ids.h"
 
 namespace {
 
 std::function<void(HWND)> g_inspect;
 
+BOOL CALLBACK KeepDialogWindow(HWND hWnd, LPARAM lParam) {
+    char szClass[16] = {};
+    ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+    if (std::string(szClass) != "#32770") return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
+}
+
 void CALLBACK InspectAndClose(HWND, UINT, UINT_PTR nTimer, DWORD) {
     ::KillTimer(nullptr, nTimer);
     HWND hDialog = nullptr;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            char szClass[16] = {};
-            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
-            if (std::string(szClass) != "#32770") return TRUE;
-            *reinterpret_cast<HWND*>(lParam) = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&hDialog));
+    ::EnumThreadWindows(::GetCurrentThreadId(), &KeepDialogWindow,
+                        reinterpret_cast<LPARAM>(&hDialog));
     EXPECT_NE(hDialog, nullptr);
     if (hDialog) {
         g_inspect(hDialog);
@@ -33,12 +38,33 @@ void CALLBACK InspectAndClose(HWND, UINT, UINT_PTR nTimer, DWORD) {
     }
 }
 
-// Opens the dialog modally, runs inspect on it once it is up, then closes it with Exit.
-void InspectOpenDialog(std::function<void(HWND)> inspect) {
+// Opens dlg modally, runs inspect on it once it is up, then closes it with Exit.
+void InspectOpenDialog(CDialog& dlg, std::function<void(HWND)> inspect) {
     g_inspect = std::move(inspect);
-    CR58_QN_RecoveryDlg dlg;
     ::SetTimer(nullptr, 0, 10, &InspectAndClose);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+void InspectOpenDialog(std::function<void(HWND)> inspect) {
+    CR58_QN_RecoveryDlg dlg;
+    InspectOpenDialog(dlg, std::move(inspect));
+}
+
+// Runs work on a thread of its own, as a run's thread would, and handles the messages that it
+// sends to this thread's windows until it has finished.
+void OnAnotherThread(const std::function<void()>& work) {
+    HANDLE hDone = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread thread([&] {
+        work();
+        ::SetEvent(hDone);
+    });
+    while (::MsgWaitForMultipleObjects(1, &hDone, FALSE, INFINITE, QS_SENDMESSAGE) !=
+           WAIT_OBJECT_0) {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    thread.join();
+    ::CloseHandle(hDone);
 }
 
 struct FontCase {
@@ -111,6 +137,111 @@ TEST(RecoveryDialog, HelpRequestReachesTheApplicationAndLeavesTheDialogAsItWas) 
         EXPECT_EQ(app.m_nHelpCalls, 1);
         EXPECT_TRUE(::IsWindowVisible(hDialog));
         EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hDialog, IDOK)));
+    });
+}
+
+TEST(RecoveryDialog, ForeignWindowCallMessagesAreIgnored) {
+    auto window = std::make_shared<ui::RecoveryWindow>();
+    CR58_QN_RecoveryDlg dlg(window);
+    InspectOpenDialog(dlg, [&window](HWND hDialog) {
+        // A callable of this process that the dialog never queued: it would act if called.
+        bool bCalled = false;
+        const ui::RecoveryWindow::Work foreign = [&bCalled] { bCalled = true; };
+        const LPARAM kForeign = reinterpret_cast<LPARAM>(&foreign);
+        const struct {
+            WPARAM wParam;
+            LPARAM lParam;
+        } messages[] = {{0, kForeign}, {1, kForeign}, {~WPARAM{0}, kForeign},
+                        {0, 0},        {0, 0x10},     {~WPARAM{0}, ~LPARAM{0xF}}};
+        OnAnotherThread([&] {
+            for (const auto& m : messages) {
+                ::SendMessageA(hDialog, ui::RecoveryWindow::Message(), m.wParam, m.lParam);
+            }
+        });
+        EXPECT_FALSE(bCalled);
+        char szText[64] = {};
+        ::GetDlgItemTextA(hDialog, IDC_LOG_EDIT, szText, sizeof(szText));
+        EXPECT_STREQ(szText, "Tavik QM Recovery Tool");
+
+        // The dialog's own window object still gets its calls through.
+        OnAnotherThread([&window] {
+            window->SetLogText("From a run");
+            window->EnableButton(ui::Button::Driver, false);
+        });
+        ::GetDlgItemTextA(hDialog, IDC_LOG_EDIT, szText, sizeof(szText));
+        EXPECT_STREQ(szText, "From a run");
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hDialog, IDC_INSTALL_DRIVER)));
+    });
+}
+
+TEST(RecoveryDialog, WindowCallsLetGoOfTheDialogWhenItsWindowIsDestroyed) {
+    auto window = std::make_shared<ui::RecoveryWindow>();
+    CR58_QN_RecoveryDlg dlg(window);
+    HWND hOpen = nullptr;
+    InspectOpenDialog(dlg, [&](HWND hDialog) {
+        hOpen = hDialog;
+        EXPECT_EQ(window->Dialog(), hDialog);
+    });
+    // The dialog object lives on, and a run's threads may still call.
+    EXPECT_FALSE(::IsWindow(hOpen));
+    EXPECT_EQ(window->Dialog(), nullptr);
+}
+
+// Two messages whose handlers each send the dialog a nested message: the outer answer must
+// follow its own handler, whatever the nested one chose.
+class NestingDialog : public CDialog {
+  public:
+    static constexpr UINT kAnswersAfterNestedDefault = WM_APP + 10;
+    static constexpr UINT kDefaultAfterNestedAnswer = WM_APP + 11;
+    static constexpr UINT kLeftToDefault = WM_APP + 12;
+    static constexpr UINT kAnswered = WM_APP + 13;
+
+    NestingDialog() : CDialog(IDD_RECOVERY_DIALOG) {}
+
+  protected:
+    const MessageMap* GetMessageMap() const override {
+        using Dlg = NestingDialog;
+        static const MessageEntry entries[] = {
+            {kAnswersAfterNestedDefault, 0, 0, &MessageHandler<&Dlg::AnswerAfterNestedDefault>},
+            {kDefaultAfterNestedAnswer, 0, 0, &MessageHandler<&Dlg::DefaultAfterNestedAnswer>},
+            {kLeftToDefault, 0, 0, &MessageHandler<&Dlg::LeaveToDefault>},
+            {kAnswered, 0, 0, &MessageHandler<&Dlg::Answer>},
+        };
+        static const MessageMap map{CDialog::GetMessageMap(), entries};
+        return &map;
+    }
+
+  private:
+    LRESULT AnswerAfterNestedDefault(WPARAM, LPARAM) {
+        SendMessage(kLeftToDefault);
+        return 42;
+    }
+    LRESULT DefaultAfterNestedAnswer(WPARAM, LPARAM) {
+        Default();
+        SendMessage(kAnswered);
+        return 42;
+    }
+    LRESULT LeaveToDefault(WPARAM, LPARAM) {
+        Default();
+        return 7;
+    }
+    LRESULT Answer(WPARAM, LPARAM) { return 7; }
+};
+
+TEST(RecoveryDialog, NestedMessageKeepsTheOuterMessagesDefaultHandling) {
+    NestingDialog dlg;
+    InspectOpenDialog(dlg, [](HWND hDialog) {
+        // The platform's default answer to an application message is 0.
+        const struct {
+            UINT nMessage;
+            LRESULT nAnswer;
+        } cases[] = {{NestingDialog::kAnswersAfterNestedDefault, 42},
+                     {NestingDialog::kDefaultAfterNestedAnswer, 0},
+                     {NestingDialog::kLeftToDefault, 0},
+                     {NestingDialog::kAnswered, 7}};
+        for (const auto& c : cases) {
+            EXPECT_EQ(::SendMessageA(hDialog, c.nMessage, 0, 0), c.nAnswer) << c.nMessage;
+        }
     });
 }
 
