@@ -93,6 +93,8 @@ std::string CutShort(const cli::WatchedRunner::Report& report) {
 }
 
 int Check() {
+    const std::string fastboot = cli::FastbootInUse();
+    if (!fastboot.empty()) std::cout << fastboot << '\n';
     const std::vector<std::string> problems = cli::CheckSetup();
     for (const std::string& problem : problems) std::cout << problem << '\n';
     if (problems.empty()) {
@@ -163,6 +165,10 @@ int main(int argc, char** argv) {
     const cli::Options& options = parsed.options;
     if (options.help) {
         std::cout << cli::kUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << cli::kVersion;
         return 0;
     }
     std::error_code error;

@@ -3,12 +3,14 @@
 
 #include <charconv>
 
+#include "app/version.h"
 #include "platform/console.h"
 
 namespace cli {
 
 const char* const kUsage =
-    "Usage: tavik-recovery-cli [-C DIR] [--wait SECONDS] [--sound] [--check] [--help]\n"
+    "Usage: tavik-recovery-cli [-C DIR] [--wait SECONDS] [--sound] [--check]\n"
+    "       tavik-recovery-cli --help | --version\n"
     "\n"
     "Recovers a Tavik QM that is connected in fastboot mode: the same run as the Tavik\n"
     "Recovery dialog, printed as its log box shows it. It works in the current directory\n"
@@ -22,12 +24,15 @@ const char* const kUsage =
     "  --check         check that fastboot can be started and that all nine images are\n"
     "                  present, readable and not empty; flashes nothing\n"
     "  --help          show this text\n"
+    "  --version       show the program's version\n"
     "\n"
     "Ctrl-C stops the run once the fastboot command under way has ended and tells where the\n"
     "device was left; a second Ctrl-C ends that command and leaves at once.\n"
     "\n"
     "Exit status: 0 completed, 1 flashing failed, 2 usage error, 3 no device within --wait,\n"
     "4 --check found a problem, 130 interrupted with Ctrl-C.\n";
+
+const char* const kVersion = "tavik-recovery-cli " TAVIK_VERSION_TEXT "\n";
 
 Parsed ParseOptions(const std::vector<std::string>& args) {
     Parsed parsed;
@@ -57,6 +62,8 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
             options.check = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else {
             parsed.error = "unknown option '" + arg + "'";
             return parsed;

@@ -14,6 +14,7 @@ struct Options {
     bool sound = false;                  // --sound
     bool check = false;                  // --check
     bool help = false;                   // --help
+    bool version = false;                // --version
 };
 
 struct Parsed {
@@ -28,5 +29,7 @@ Parsed ParseOptions(const std::vector<std::string>& args);
 std::vector<std::string> Arguments(int argc, char** argv);
 
 extern const char* const kUsage;
+// The line --version prints.
+extern const char* const kVersion;
 
 }  // namespace cli

@@ -21,7 +21,7 @@ std::string WithSlashes(std::string path) {
 
 std::vector<std::string> CheckSetup() {
     std::vector<std::string> problems;
-    const std::string fastboot = platform::ProgramFile("fastboot/fastboot");
+    const std::string fastboot = platform::ProgramToRun("fastboot/fastboot");
     for (const std::string& problem : platform::ProgramProblems(fastboot)) {
         problems.push_back("fastboot cannot be started: " + fastboot + " " + problem);
     }
@@ -40,6 +40,13 @@ std::vector<std::string> CheckSetup() {
         }
     }
     return problems;
+}
+
+std::string FastbootInUse() {
+    const std::string own = platform::ProgramFile("fastboot/fastboot");
+    const std::string used = platform::ProgramToRun("fastboot/fastboot");
+    if (used == own) return {};
+    return "Using the system's fastboot, " + used + ": the folder has no " + own + ".";
 }
 
 }  // namespace cli

@@ -1,4 +1,5 @@
-// RunCommand on POSIX: posix_spawn without a shell, stdout and stderr on one pipe. Each child
+// RunCommand on POSIX: posix_spawn without a shell, stdout and stderr on one pipe; a folder
+// without its own fastboot uses the system's. Each child
 // leads a process group of its own, so a terminal's Ctrl-C never cuts a write short.
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fastboot/command_runner.h"
+#include "platform/console.h"
 
 extern char** environ;
 
@@ -72,6 +74,7 @@ CString RunCommand(CString strCommand, CString strArgument) {
     if (strLine.GetLength() > kMaxCommandLine) return CString();
     std::vector<std::string> args = SplitArguments(strLine.str());
     if (args.empty()) return CString();
+    args[0] = platform::ProgramToRun(args[0]);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return CString();

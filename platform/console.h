@@ -32,6 +32,9 @@ void EndChildPrograms();
 // Windows), and what keeps that file from being started, each in plain words ("is missing");
 // empty when it can be.
 std::string ProgramFile(const std::string& path);
+// The program that starting path runs: ProgramFile(path), or on Linux, when nothing is there,
+// the program of the same name found on PATH (the system's fastboot); path when neither is.
+std::string ProgramToRun(const std::string& path);
 std::vector<std::string> ProgramProblems(const std::string& file);
 
 // A command-line argument (UTF-8 on Windows, bytes elsewhere) as a path, and a path as the

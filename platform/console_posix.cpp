@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -87,6 +88,24 @@ void EndChildPrograms() {
 }
 
 std::string ProgramFile(const std::string& path) { return path; }
+
+std::string ProgramToRun(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) return path;
+    const std::string name = std::filesystem::path(path).filename().string();
+    const char* const search = std::getenv("PATH");
+    std::istringstream folders(search ? search : "");
+    // An empty entry would mean the working folder, which has just been looked at.
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (folder.empty()) continue;
+        const std::string file = folder + "/" + name;
+        if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(file.c_str(), X_OK) == 0) {
+            return file;
+        }
+    }
+    return path;
+}
 
 std::vector<std::string> ProgramProblems(const std::string& file) {
     struct stat info {};

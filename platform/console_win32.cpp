@@ -70,6 +70,8 @@ void EndChildPrograms() {
 
 std::string ProgramFile(const std::string& path) { return path + ".exe"; }
 
+std::string ProgramToRun(const std::string& path) { return ProgramFile(path); }
+
 std::vector<std::string> ProgramProblems(const std::string& file) {
     const DWORD attributes = GetFileAttributesA(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return {"is missing"};

@@ -1,5 +1,6 @@
 // The sound seam on Linux: each cue is played by ALSA's aplay in a child process.
-// A new cue ends the one still playing; a missing file rings the terminal bell instead.
+// A new cue ends the one still playing. A cue missing from the folder's sounds/ is taken from
+// the installed ones; one missing from both rings the terminal bell instead.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/sound.h"
 
@@ -17,6 +20,17 @@ extern char** environ;
 
 namespace platform {
 namespace {
+
+constexpr std::string_view kFolderSounds = "./sounds/";
+
+// The cue's file, or "" when neither the folder nor the installation has it.
+std::string CueFile(std::string path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return path;
+    if (!path.starts_with(kFolderSounds)) return {};
+    path = TAVIK_SOUNDS_DIR "/" + path.substr(kFolderSounds.size());
+    return stat(path.c_str(), &info) == 0 ? path : std::string();
+}
 
 class AplaySound final : public Sound {
   public:
@@ -29,8 +43,8 @@ class AplaySound final : public Sound {
         }
         std::lock_guard<std::mutex> lock(m_lock);
         StopLocked();
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0) {
+        path = CueFile(std::move(path));
+        if (path.empty()) {
             std::fputc('\a', stderr);
             return;
         }

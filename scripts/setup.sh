@@ -3,7 +3,8 @@
 # With --native, only what the Linux build needs.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev
+    dpkg-dev lintian zip unzip)
 if [ "${1:-}" != "--native" ]; then
     packages+=(
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64

@@ -65,6 +65,20 @@ for preset in linux sanitize-thread sanitize-address windows-x64 windows-x86; do
     run_preset "$preset"
 done
 
+# The releases, packed from the builds above and inspected.
+echo "=== packages"
+log=$(mktemp)
+status=0
+bash scripts/check_packages.sh 2>&1 | tee "$log" || status=$?
+line=$(grep -E '^packages: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -1 || true)
+if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^packages: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.*passed, ([0-9]+) failed$/\1/' <<<"$line")))
+fi
+[ "$status" -eq 0 ] || failed=$((failed > 0 ? failed : 1))
+summary+=("${line:-packages: no summary}")
+rm -f "$log"
+
 echo
 printf '%s\n' "${summary[@]}"
 echo "tests: $passed passed, $failed failed"

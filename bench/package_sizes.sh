@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Prints the sizes a user downloads and unpacks: each release file and the 32-bit exe inside.
+# Usage: package_sizes.sh WIN32.zip WIN64.zip PACKAGE.deb
+set -euo pipefail
+size() { stat -c %s "$1"; }
+exe=$(unzip -Z -l "$1" | awk '$NF ~ /\/Tavik_Recovery\.exe$/ { print $4 }')
+printf 'size %-40s %9s bytes\n' "Tavik_Recovery.exe (32-bit, in the zip)" "$exe"
+for file in "$@"; do
+    printf 'size %-40s %9s bytes\n' "$(basename "$file")" "$(size "$file")"
+done

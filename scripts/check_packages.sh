@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Builds the releases from the preset build folders (already configured and built) and checks
+# them from the outside: the two Windows zips unpacked, the Debian package unpacked with
+# dpkg-deb (never installed). One line per check, then "packages: N passed, M failed".
+# The build folders default to the presets'; TAVIK_LINUX_BUILD, TAVIK_WIN32_BUILD and
+# TAVIK_WIN64_BUILD name others.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source=$PWD
+linux=$(realpath -m "${TAVIK_LINUX_BUILD:-build/linux}")
+win32=$(realpath -m "${TAVIK_WIN32_BUILD:-build/windows-x86}")
+win64=$(realpath -m "${TAVIK_WIN64_BUILD:-build/windows-x64}")
+
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@" >/dev/null 2>&1; then
+        echo "ok   $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name"
+        failed=$((failed + 1))
+    fi
+}
+finish() {
+    echo "packages: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
+check "the project version is known" test -n "$version"
+
+for dir in "$linux" "$win32" "$win64"; do
+    rm -rf "$dir/packages"
+    check "package target of $(basename "$dir")" cmake --build "$dir" --target package
+done
+
+# --- Windows zips -----------------------------------------------------------------------------
+has() { grep -q -- "$2" <<<"$1"; }
+lacks() { ! grep -q -- "$2" <<<"$1"; }
+
+check_zip() {
+    local bits=$1 dir=$2 format=$3
+    local name=Tavik_Recovery-$version-$bits
+    local zip=$dir/packages/$name.zip top=$scratch/$bits/$name
+    check "$bits: $name.zip built" test -f "$zip"
+    mkdir -p "$scratch/$bits"
+    unzip -q "$zip" -d "$scratch/$bits" 2>/dev/null
+    local exe cli
+    exe=$(file -b "$top/Tavik_Recovery.exe" 2>&1)
+    cli=$(file -b "$top/tavik-recovery-cli.exe" 2>&1)
+    check "$bits: Tavik_Recovery.exe is $format GUI" has "$exe" "^$format executable (GUI)"
+    check "$bits: Tavik_Recovery.exe is stripped" has "$exe" "stripped"
+    check "$bits: Tavik_Recovery.exe is at most 1 MB" \
+        test "$(stat -c %s "$top/Tavik_Recovery.exe")" -le 1048576
+    check "$bits: tavik-recovery-cli.exe is a $format console program" \
+        has "$cli" "^$format executable (console)"
+    check "$bits: tavik-recovery-cli.exe is stripped" has "$cli" "stripped"
+    local files
+    files=$(cd "$scratch/$bits" && find "$name" -mindepth 1 | sed "s|^$name/||" | sort)
+    local expected
+    expected=$(printf '%s\n' Tavik_Recovery.exe tavik-recovery-cli.exe fastboot \
+        fastboot/README.txt fastboot_images fastboot_images/README.txt fastboot_images/bl \
+        usb_driver usb_driver/README.txt sounds sounds/start.wav sounds/lvfin.wav \
+        sounds/fin.wav sounds/fail.wav sounds/ing.wav | sort)
+    check "$bits: holds the programs, the sounds and the empty folders, nothing else" \
+        test "$files" = "$expected"
+    check "$bits: no simulator, sample image or stand-in installer" \
+        lacks "$files" '\(fastboot\.exe\|\.bin$\|\.img$\|r58-\|DPInst\)'
+    local readme
+    readme=$(cat "$top/fastboot/README.txt" 2>&1)
+    check "$bits: fastboot/README.txt asks for fastboot.exe" has "$readme" 'fastboot\.exe'
+    readme=$(cat "$top/fastboot_images/README.txt" 2>&1)
+    local image all=true
+    for image in u-boot_recover_partition_ver.bin u-boot.bin r58-kernel r58-ramdisk.img \
+        r58-system.img r58-userdata.img 'bl\bl1.bin' 'bl\bl2.bin' 'bl\tzsw.bin'; do
+        grep -qF -- "$image" <<<"$readme" || all=false
+    done
+    check "$bits: fastboot_images/README.txt names the nine images" $all
+    readme=$(cat "$top/usb_driver/README.txt" 2>&1)
+    check "$bits: usb_driver/README.txt names both installers" \
+        eval 'has "$readme" DPInst_x64.exe && has "$readme" DPInst_x32.exe'
+    check "$bits: README.txt files have Windows line ends" \
+        has "$(file -b "$top/fastboot/README.txt")" CRLF
+}
+check_zip win32 "$win32" PE32
+check_zip win64 "$win64" PE32+
+
+# The 64-bit runner as unpacked, beside the simulator and the sample images, under wine64.
+run=$scratch/run
+cp -r "$scratch/win64/Tavik_Recovery-$version-win64" "$run"
+cp "$win64/simulator/fastboot.exe" "$run/fastboot/fastboot.exe"
+cp -r "$win64/user-folder/fastboot_images/." "$run/fastboot_images/"
+output=$(cd "$run" && "$source/cmake/wine-run.sh" ./tavik-recovery-cli.exe --wait 60 2>&1)
+status=$?
+check "win64: the unpacked runner recovers the simulated device under wine64" \
+    eval '[ $status -eq 0 ] && has "$output" "Completed\."'
+check "win64: the simulator saw the whole run" \
+    test "$(grep -c . "$run/fastboot/calls.log" 2>/dev/null)" -eq 15
+output=$(cd "$run" && "$source/cmake/wine-run.sh" ./tavik-recovery-cli.exe --version 2>&1)
+check "win64: --version names $version" has "$output" "^tavik-recovery-cli $version"
+
+# --- Debian package ---------------------------------------------------------------------------
+deb=$linux/packages/tavik-recovery_${version}_amd64.deb
+check "deb: tavik-recovery_${version}_amd64.deb built" test -f "$deb"
+field() { dpkg-deb -f "$deb" "$1" 2>/dev/null; }
+check "deb: Package is tavik-recovery" test "$(field Package)" = tavik-recovery
+check "deb: Version is $version" test "$(field Version)" = "$version"
+check "deb: Architecture is amd64" test "$(field Architecture)" = amd64
+depends=$(field Depends)
+check "deb: depends on fastboot" has "$depends" '\(^\|, \)fastboot\(,\|$\)'
+check "deb: depends on the shared libraries it links" \
+    eval 'has "$depends" "libc6 (>=" && has "$depends" "libstdc++6 (>="'
+root=$scratch/deb
+dpkg-deb -x "$deb" "$root" 2>/dev/null
+check "deb: /usr/bin holds the runner alone" test "$(ls "$root/usr/bin" 2>&1)" = tavik-recovery-cli
+check "deb: the runner is stripped" has "$(file -b "$root/usr/bin/tavik-recovery-cli")" \
+    ', stripped'
+sounds=$(ls "$root/usr/share/tavik-recovery/sounds" 2>&1 | sort | tr '\n' ' ')
+check "deb: the five sounds under /usr/share/tavik-recovery/sounds" \
+    test "$sounds" = "fail.wav fin.wav ing.wav lvfin.wav start.wav "
+check "deb: the runner looks for the sounds where the package puts them" \
+    grep -qaF /usr/share/tavik-recovery/sounds "$root/usr/bin/tavik-recovery-cli"
+check "deb: manual page" test -s "$root/usr/share/man/man1/tavik-recovery-cli.1.gz"
+check "deb: copyright" test -s "$root/usr/share/doc/tavik-recovery/copyright"
+check "deb: no simulator or sample image" \
+    eval '[ -z "$(find "$root" -name fastboot -o -name "*.img" -o -name "*.bin")" ]'
+lintian_log=$scratch/lintian.log
+lintian --fail-on error "$deb" >"$lintian_log" 2>&1
+status=$?
+grep -E '^[EW]:' "$lintian_log" | sed 's/^/     lintian: /'
+check "deb: lintian reports no errors" test "$status" -eq 0
+output=$("$root/usr/bin/tavik-recovery-cli" --help 2>&1)
+check "deb: the unpacked runner's --help runs" \
+    eval '[ $? -eq 0 ] && has "$output" "^Usage: tavik-recovery-cli"'
+output=$("$root/usr/bin/tavik-recovery-cli" --version 2>&1)
+check "deb: --version names $version" test "$output" = "tavik-recovery-cli $version"
+
+bash bench/package_sizes.sh "$win32/packages/Tavik_Recovery-$version-win32.zip" \
+    "$win64/packages/Tavik_Recovery-$version-win64.zip" "$deb" || failed=$((failed + 1))
+finish
