@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fastboot/images.h"
-#include "platform/console.h"
+#include "platform/program_file.h"
 
 namespace cli {
 namespace {

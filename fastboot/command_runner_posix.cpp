@@ -1,6 +1,6 @@
 // RunCommand on POSIX: posix_spawn without a shell, stdout and stderr on one pipe; a folder
-// without its own fastboot uses the system's. Each child
-// leads a process group of its own, so a terminal's Ctrl-C never cuts a write short.
+// without its own fastboot uses the system's. Each child leads a process group of its own, so
+// a terminal's Ctrl-C never cuts a write short.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fastboot/command_runner.h"
-#include "platform/console.h"
+#include "platform/program_file.h"
 
 extern char** environ;
 

@@ -1,11 +1,10 @@
-// Console services for the headless runner: standard streams, terminal detection, Ctrl-C,
-// runnable programs and the programs this process started.
+// Console services for the headless runner: standard streams, terminal detection, Ctrl-C
+// and the programs this process started.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -27,15 +26,6 @@ int InterruptCount();
 
 // Ends at once every program this process started that still runs (fastboot, sound).
 void EndChildPrograms();
-
-// The path of a program as the platform starts it ("fastboot/fastboot" gains ".exe" on
-// Windows), and what keeps that file from being started, each in plain words ("is missing");
-// empty when it can be.
-std::string ProgramFile(const std::string& path);
-// The program that starting path runs: ProgramFile(path), or on Linux, when nothing is there,
-// the program of the same name found on PATH (the system's fastboot); path when neither is.
-std::string ProgramToRun(const std::string& path);
-std::vector<std::string> ProgramProblems(const std::string& file);
 
 // A command-line argument (UTF-8 on Windows, bytes elsewhere) as a path, and a path as the
 // text that shows it on stream.

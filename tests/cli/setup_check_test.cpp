@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/cli_setup_check.h"
-#include "platform/console.h"
+#include "platform/program_file.h"
 #include "tests/cli/user_folder_copy.h"
 
 namespace {

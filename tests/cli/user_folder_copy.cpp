@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/console.h"
+#include "platform/program_file.h"
 
 namespace testing_support {
 
