@@ -2,49 +2,97 @@
 // and the version is the project's.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/cli_options.h"
 
 namespace {
 
+// No std::regex here: GCC 12 warns inside <regex> under the address sanitizer.
+bool IsNameChar(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '-'; }
+
+// The option named at text[at] ("-C", "--wait"), or "" when none starts there.
+std::string OptionAt(const std::string& text, std::size_t at) {
+    std::size_t letter = at + 1;
+    if (letter < text.size() && text[letter] == '-') ++letter;
+    if (at >= text.size() || text[at] != '-' || letter >= text.size() ||
+        !std::isalpha(static_cast<unsigned char>(text[letter]))) {
+        return {};
+    }
+    std::size_t end = letter;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    return text.substr(at, end - at);
+}
+
+// Every option in text that stands after white space, "[" or "|", in order.
+std::vector<std::string> OptionsIn(const std::string& text) {
+    std::vector<std::string> options;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool after = at == 0 || std::isspace(static_cast<unsigned char>(text[at - 1])) ||
+                           text[at - 1] == '[' || text[at - 1] == '|';
+        const std::string name = after ? OptionAt(text, at) : std::string();
+        if (name.empty()) continue;
+        options.push_back(name);
+        at += name.size() - 1;
+    }
+    return options;
+}
+
+bool HasWord(const std::string& text, const std::string& word) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !IsNameChar(text[at - 1])) &&
+            (end == text.size() || !IsNameChar(text[end])))
+            return true;
+    }
+    return false;
+}
+
 // The manual's text with roff's escaped hyphens made plain.
 std::string ManualText() {
     std::ifstream file(TAVIK_MANUAL_PAGE);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return std::regex_replace(text.str(), std::regex(R"(\\-)"), "-");
+    std::ostringstream read;
+    read << file.rdbuf();
+    std::string text = read.str();
+    for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+        text.erase(at, 1);
+    return text;
+}
+
+// The option a bold roff line begins with (".B --wait", ".BR [ --sound ]"), or "".
+std::string ManualOption(const std::string& line) {
+    for (const char* macro : {".B ", ".BI ", ".BR ", ".RB "}) {
+        const std::string prefix = macro;
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        std::size_t at = prefix.size();
+        if (at < line.size() && line[at] == '[') ++at;
+        if (at < line.size() && line[at] == ' ') ++at;
+        return OptionAt(line, at);
+    }
+    return {};
 }
 
 TEST(ManualPageTest, NamesEveryOptionOfTheHelpText) {
     const std::string manual = ManualText();
     ASSERT_FALSE(manual.empty()) << TAVIK_MANUAL_PAGE;
-    const std::string usage = cli::kUsage;
-    const std::regex option(R"((^|[\s\[|])(--?[A-Za-z][A-Za-z-]*))");
-    int options = 0;
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[2];
-        ++options;
-        EXPECT_TRUE(
-            std::regex_search(manual, std::regex("(^|[^A-Za-z-])" + name + "([^A-Za-z-]|$)")))
-            << name << " is in --help but not in the manual page";
+    const std::vector<std::string> options = OptionsIn(cli::kUsage);
+    for (const std::string& name : options) {
+        EXPECT_TRUE(HasWord(manual, name)) << name << " is in --help but not in the manual page";
     }
-    EXPECT_GE(options, 6);
+    EXPECT_GE(options.size(), 6u);
 }
 
 TEST(ManualPageTest, EveryOptionOfTheManualIsUnderstood) {
     const std::string manual = ManualText();
-    const std::regex option(R"(^\.(?:B|BI|BR|RB) \[? ?(--?[A-Za-z][A-Za-z-]*))");
     int options = 0;
     std::istringstream lines(manual);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, option)) continue;
-        const std::string name = match[1];
+        const std::string name = ManualOption(line);
+        if (name.empty()) continue;
         ++options;
         const std::vector<std::string> args = {name, "1"};
         const cli::Parsed parsed = cli::ParseOptions(
