@@ -1,15 +1,21 @@
 // tavik-recovery-cli: the recovery run without a desktop, printed as the log box shows it.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/cli_bench.h"
+#include "app/cli_exit_status.h"
+#include "app/cli_leave.h"
 #include "app/cli_options.h"
+#include "app/cli_recording_runner.h"
+#include "app/cli_reports.h"
 #include "app/cli_setup_check.h"
+#include "app/cli_tee_window.h"
 #include "app/cli_terminal_window.h"
+#include "app/cli_transcript.h"
+#include "app/cli_udev_rule.h"
 #include "app/cli_watched_runner.h"
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
@@ -20,82 +26,55 @@
 
 namespace {
 
-using Kind = cli::WatchedRunner::Kind;
-
-constexpr int kExitCompleted = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNoDevice = 3;
-constexpr int kExitCheckFailed = 4;
-constexpr int kExitInterrupted = 130;
+using namespace cli;
+using Kind = WatchedRunner::Kind;
 
 constexpr std::chrono::milliseconds kPollInterval{100};
 
-const char* const kLeftInFastboot =
-    " The device was left in fastboot mode; run the recovery again.";
-const char* const kLeftRebooting =
-    " The device is rebooting; put it into fastboot mode again and run the recovery again.";
+const char* const kStopping =
+    "Stopping after the current fastboot command; press Ctrl-C again to end it and leave at "
+    "once.";
 
-// The run's threads may still be inside a fastboot call: leave without unwinding under them.
-[[noreturn]] void Leave(int status) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::_Exit(status);
-}
+// One run as the runner shows it: on the terminal and, with --log, in the transcript.
+struct SingleRun {
+    std::shared_ptr<TerminalWindow> terminal;
+    std::shared_ptr<TerminalWindow> logWindow;  // null without --log
+    std::shared_ptr<Transcript> transcript;     // null without --log
+    std::shared_ptr<WatchedRunner> runner;
 
-// Leaves before the run's end: the fastboot command under way would outlive the runner.
-[[noreturn]] void LeaveEarly(int status) {
-    std::cout.flush();
-    platform::EndChildPrograms();
-    Leave(status);
-}
-
-std::string Seconds(int seconds) {
-    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
-// Where the device was left once the commands have stopped.
-std::string WhereLeft(const cli::WatchedRunner::Report& report) {
-    if (report.writtenStep.empty()) return "Interrupted before anything was written to the device.";
-    std::string text = "Interrupted after " + report.writtenStep +
-                       (report.writeFinished ? ", which finished" : ", which did not finish");
-    if (report.rebooted) return text + ", and the reboot that followed it." + kLeftRebooting;
-    return text + "." + kLeftInFastboot;
-}
-
-// A second Ctrl-C: the command under way is ended.
-std::string CutShort(const cli::WatchedRunner::Report& report) {
-    if (report.running == Kind::kReboot) {
-        return "Interrupted again: the reboot after " + report.runningStep + " was cut short." +
-               kLeftRebooting;
+    // Stops showing the run: the runner reports from now on.
+    void Close() {
+        terminal->Close();
+        if (logWindow) logWindow->Close();
     }
-    return "Interrupted again: " + report.runningStep + " was cut short." + kLeftInFastboot;
-}
+    void Say(const std::string& text) {
+        std::cout << text << std::endl;
+        if (transcript) transcript->Note(text);
+    }
+};
 
 // A first Ctrl-C: no further command starts; a device command under way may end on its own.
-[[noreturn]] void Interrupted(cli::TerminalWindow& window, cli::WatchedRunner& runner) {
-    cli::WatchedRunner::Report report = runner.Brake();
-    window.Close();
+[[noreturn]] void Interrupted(SingleRun& run) {
+    WatchedRunner::Report report = run.runner->Brake();
+    run.Close();
     if (report.running == Kind::kWrite || report.running == Kind::kReboot) {
-        std::cout << "Stopping after the current fastboot command; press Ctrl-C again to end it "
-                     "and leave at once."
-                  << std::endl;
+        run.Say(kStopping);
         while (report.running != Kind::kNone) {
             if (platform::InterruptCount() > 1) {
-                std::cout << CutShort(report) << '\n';
+                run.Say(CutShort(report));
                 LeaveEarly(kExitInterrupted);
             }
-            report = runner.WaitIdle(kPollInterval);
+            report = run.runner->WaitIdle(kPollInterval);
         }
     }
-    std::cout << WhereLeft(report) << '\n';
+    run.Say(WhereLeft(report));
     LeaveEarly(kExitInterrupted);
 }
 
 int Check() {
-    const std::string fastboot = cli::FastbootInUse();
+    const std::string fastboot = FastbootInUse();
     if (!fastboot.empty()) std::cout << fastboot << '\n';
-    const std::vector<std::string> problems = cli::CheckSetup();
+    const std::vector<std::string> problems = CheckSetup();
     for (const std::string& problem : problems) std::cout << problem << '\n';
     if (problems.empty()) {
         std::cout << "Ready: fastboot can be started and all nine images are in place.\n";
@@ -106,16 +85,33 @@ int Check() {
     return kExitCheckFailed;
 }
 
-int Recover(const cli::Options& options) {
-    auto window = std::make_shared<cli::TerminalWindow>(std::cout, platform::TerminalOf(stdout));
-    auto runner = std::make_shared<cli::WatchedRunner>(
-        std::make_shared<fastboot::ConsoleCommandRunner>(),
-        [window] { return window->WaitForEnd(std::chrono::milliseconds(0)).step; });
+int Recover(const Options& options) {
+    SingleRun run;
+    std::shared_ptr<fastboot::CommandRunner> console =
+        std::make_shared<fastboot::ConsoleCommandRunner>();
+    if (!options.log.empty()) {
+        std::string error;
+        run.transcript = Transcript::Open(options.log, "recovery in " + WorkFolder(), error);
+        if (!run.transcript) {
+            std::cerr << "tavik-recovery-cli: " << error << "; nothing was flashed\n";
+            return kExitUsage;
+        }
+        run.logWindow =
+            std::make_shared<TerminalWindow>(run.transcript->LogLines(), platform::Terminal::kNone);
+        console = std::make_shared<RecordingRunner>(console, run.transcript,
+                                                    WatchedRunner::FindsTheDevice);
+    }
+    run.terminal = std::make_shared<TerminalWindow>(std::cout, platform::TerminalOf(stdout));
+    std::shared_ptr<ui::Window> window = run.terminal;
+    if (run.logWindow) window = std::make_shared<TeeWindow>(run.terminal, run.logWindow);
+    run.runner = std::make_shared<WatchedRunner>(console, [terminal = run.terminal] {
+        return terminal->WaitForEnd(std::chrono::milliseconds(0)).step;
+    });
     auto state = std::make_shared<ui::RunState>(
         window,
         ui::RunServices{platform::MakeSystemClock(),
                         options.sound ? platform::MakeSystemSound() : platform::MakeSilentSound(),
-                        runner});
+                        run.runner});
     platform::CatchInterrupt();
     if (!recovery::StartRun(state)) {
         std::cerr << "tavik-recovery-cli: the run could not be started\n";
@@ -125,28 +121,31 @@ int Recover(const cli::Options& options) {
     int waitsSeen = 0;
     auto deadline = std::chrono::steady_clock::now();
     for (;;) {
-        const cli::TerminalWindow::Progress progress = window->WaitForEnd(kPollInterval);
+        const TerminalWindow::Progress progress = run.terminal->WaitForEnd(kPollInterval);
         if (progress.over) {
-            window->FinishLine();
-            return progress.completed ? kExitCompleted : kExitFailed;
+            run.terminal->FinishLine();
+            if (progress.completed) return kExitCompleted;
+            const std::string detail = FailureDetail(run.runner->Now());
+            if (!detail.empty()) run.Say(detail.substr(0, detail.size() - 1));
+            return kExitFailed;
         }
-        if (platform::InterruptCount() > 0) Interrupted(*window, *runner);
-        const cli::WatchedRunner::Report report = runner->Now();
+        if (platform::InterruptCount() > 0) Interrupted(run);
+        const WatchedRunner::Report report = run.runner->Now();
         if (!options.waitSeconds || !report.awaitingDevice) continue;
         if (report.waits != waitsSeen) {
             waitsSeen = report.waits;
             deadline =
                 std::chrono::steady_clock::now() + std::chrono::seconds(*options.waitSeconds);
         } else if (std::chrono::steady_clock::now() >= deadline) {
-            window->Close();
+            run.Close();
             if (report.rebooted) {
-                std::cout << "The device did not come back in fastboot mode within "
-                          << Seconds(*options.waitSeconds)
-                          << " of its reboot. Put it into fastboot mode again and run the "
-                             "recovery again.\n";
+                run.Say("The device did not come back in fastboot mode within " +
+                        Seconds(*options.waitSeconds) +
+                        " of its reboot. Put it into fastboot mode again and run the recovery "
+                        "again.");
             } else {
-                std::cout << "No Tavik QM in fastboot mode appeared within "
-                          << Seconds(*options.waitSeconds) << ".\n";
+                run.Say("No Tavik QM in fastboot mode appeared within " +
+                        Seconds(*options.waitSeconds) + ".");
             }
             LeaveEarly(kExitNoDevice);
         }
@@ -157,21 +156,24 @@ int Recover(const cli::Options& options) {
 
 int main(int argc, char** argv) {
     platform::EnsureStandardStreams();
-    const cli::Parsed parsed = cli::ParseOptions(cli::Arguments(argc, argv));
+    const Parsed parsed = ParseOptions(Arguments(argc, argv));
     if (!parsed.error.empty()) {
         std::cerr << "tavik-recovery-cli: " << parsed.error << " (see --help)\n";
         return kExitUsage;
     }
-    const cli::Options& options = parsed.options;
+    Options options = parsed.options;
     if (options.help) {
-        std::cout << cli::kUsage;
+        std::cout << kUsage;
         return 0;
     }
     if (options.version) {
-        std::cout << cli::kVersion;
+        std::cout << kVersion;
         return 0;
     }
+    if (options.installUdevRule) return InstallUdevRuleCommand();
     std::error_code error;
+    // The transcript is named from where the runner was started, not from -C DIR.
+    if (!options.log.empty()) options.log = std::filesystem::absolute(options.log, error);
     std::filesystem::current_path(options.folder, error);
     if (error) {
         std::cerr << "tavik-recovery-cli: cannot work in '"
@@ -180,5 +182,5 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options.check) return Check();
-    Leave(Recover(options));
+    Leave(options.all ? RecoverAll(options) : Recover(options));
 }

@@ -1,6 +1,8 @@
-// Parsing the headless runner's options; every mistake becomes one line of text.
+// Parsing the headless runner's options with CLI11; every mistake becomes one line of text.
 #include "app/cli_options.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 
 #include "app/version.h"
@@ -9,7 +11,9 @@
 namespace cli {
 
 const char* const kUsage =
-    "Usage: tavik-recovery-cli [-C DIR] [--wait SECONDS] [--sound] [--check]\n"
+    "Usage: tavik-recovery-cli [-C DIR] [--wait SECONDS] [--log FILE] [--sound] [--check]\n"
+    "       tavik-recovery-cli --all [-C DIR] [--wait SECONDS] [--log DIR] [--sound]\n"
+    "       tavik-recovery-cli --install-udev-rule\n"
     "       tavik-recovery-cli --help | --version\n"
     "\n"
     "Recovers a Tavik QM that is connected in fastboot mode: the same run as the Tavik\n"
@@ -19,10 +23,18 @@ const char* const kUsage =
     "\n"
     "  -C DIR          work in DIR instead of the current directory\n"
     "  --wait SECONDS  give up when the device does not appear within SECONDS, before the\n"
-    "                  run and after its reboot (default: wait for ever)\n"
+    "                  run and after its reboot (default: wait for ever); with --all, also\n"
+    "                  stop once SECONDS pass with no device to recover\n"
+    "  --log FILE      append a transcript of the run to FILE: every command with its time\n"
+    "                  and fastboot's whole output, the device waits and the log lines\n"
+    "  --all           recover every Tavik QM in fastboot mode at once, each selected by its\n"
+    "                  USB path, and those plugged in later; --log then names a folder that\n"
+    "                  gets one transcript per device\n"
     "  --sound         play the sound cues\n"
     "  --check         check that fastboot can be started and that all nine images are\n"
     "                  present, readable and not empty; flashes nothing\n"
+    "  --install-udev-rule\n"
+    "                  let this computer's users reach a Tavik QM over USB (Linux)\n"
     "  --help          show this text\n"
     "  --version       show the program's version\n"
     "\n"
@@ -34,40 +46,74 @@ const char* const kUsage =
 
 const char* const kVersion = "tavik-recovery-cli " TAVIK_VERSION_TEXT "\n";
 
+namespace {
+
+// CLI11 names the option first: "--wait: 1 required TEXT missing".
+std::string NeedsValue(const CLI::ArgumentMismatch& error) {
+    const std::string text = error.what();
+    return "option " + text.substr(0, text.find(':')) + " needs a value";
+}
+
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
 Parsed ParseOptions(const std::vector<std::string>& args) {
     Parsed parsed;
     Options& options = parsed.options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool takesValue = arg == "-C" || arg == "--wait";
-        if (takesValue && i + 1 == args.size()) {
-            parsed.error = "option " + arg + " needs a value";
+    std::string folder;
+    std::string wait;
+    std::string log;
+
+    CLI::App app;
+    // The usage text is ours: CLI11 only reads the words.
+    app.set_help_flag();
+    app.allow_extras();
+    const auto last = CLI::MultiOptionPolicy::TakeLast;
+    CLI::Option* folderOption = app.add_option("-C", folder)->multi_option_policy(last);
+    CLI::Option* waitOption = app.add_option("--wait", wait)->multi_option_policy(last);
+    CLI::Option* logOption = app.add_option("--log", log)->multi_option_policy(last);
+    app.add_flag("--all", options.all);
+    app.add_flag("--sound", options.sound);
+    app.add_flag("--check", options.check);
+    app.add_flag("--install-udev-rule", options.installUdevRule);
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("--version", options.version);
+
+    // CLI11 takes the words last first.
+    std::vector<std::string> words(args.rbegin(), args.rend());
+    try {
+        app.parse(words);
+    } catch (const CLI::ArgumentMismatch& error) {
+        parsed.error = NeedsValue(error);
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.error = OneLine(error.what());
+        return parsed;
+    }
+    if (!app.remaining().empty()) {
+        parsed.error = "unknown option '" + app.remaining().front() + "'";
+        return parsed;
+    }
+    if (folderOption->count() > 0) options.folder = platform::PathFromArgument(folder);
+    if (logOption->count() > 0) {
+        if (log.empty()) {
+            parsed.error = "option --log needs a value";
             return parsed;
         }
-        if (arg == "-C") {
-            options.folder = platform::PathFromArgument(args[++i]);
-        } else if (arg == "--wait") {
-            const std::string& value = args[++i];
-            int seconds = 0;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-            if (ec != std::errc() || end != value.data() + value.size() || seconds <= 0) {
-                parsed.error =
-                    "--wait takes a whole number of seconds above 0, not '" + value + "'";
-                return parsed;
-            }
-            options.waitSeconds = seconds;
-        } else if (arg == "--sound") {
-            options.sound = true;
-        } else if (arg == "--check") {
-            options.check = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else {
-            parsed.error = "unknown option '" + arg + "'";
+        options.log = platform::PathFromArgument(log);
+    }
+    if (waitOption->count() > 0) {
+        int seconds = 0;
+        auto [end, ec] = std::from_chars(wait.data(), wait.data() + wait.size(), seconds);
+        if (ec != std::errc() || end != wait.data() + wait.size() || seconds <= 0) {
+            parsed.error = "--wait takes a whole number of seconds above 0, not '" + wait + "'";
             return parsed;
         }
+        options.waitSeconds = seconds;
     }
     return parsed;
 }

@@ -11,8 +11,11 @@ namespace cli {
 struct Options {
     std::filesystem::path folder = ".";  // -C DIR
     std::optional<int> waitSeconds;      // --wait SECONDS: limit of each device wait
+    std::filesystem::path log;           // --log PATH: a transcript file (a folder with --all)
+    bool all = false;                    // --all: every Tavik QM listed, at once
     bool sound = false;                  // --sound
     bool check = false;                  // --check
+    bool installUdevRule = false;        // --install-udev-rule
     bool help = false;                   // --help
     bool version = false;                // --version
 };

@@ -1,27 +1,30 @@
 // Watching and braking the fastboot commands of a run.
 #include "app/cli_watched_runner.h"
 
+#include <sstream>
+
 #include "fastboot/fastboot_steps.h"
 #include "recovery/recovery_sequence.h"
 
 namespace cli {
-namespace {
-
-// The fastboot verb: the word after the program in "fastboot\fastboot <verb> ...".
-WatchedRunner::Kind KindOf(const std::string& line) {
-    const std::size_t start = line.find(' ') + 1;
-    const std::string verb = line.substr(start, line.find(' ', start) - start);
-    if (verb == "devices") return WatchedRunner::Kind::kPoll;
-    if (verb == "reboot") return WatchedRunner::Kind::kReboot;
-    return WatchedRunner::Kind::kWrite;
-}
-
 std::string WithoutFullStop(std::string step) {
     if (!step.empty() && step.back() == '.') step.pop_back();
     return step;
 }
 
-}  // namespace
+WatchedRunner::Kind WatchedRunner::KindOf(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;  // the program
+    while (words >> verb && verb == "-s") words >> verb;
+    if (verb == "devices") return Kind::kPoll;
+    if (verb == "reboot") return Kind::kReboot;
+    return Kind::kWrite;
+}
+
+bool WatchedRunner::FindsTheDevice(const CString& strOutput) {
+    return fastboot::CleanDeviceList(strOutput) == CString(recovery::kExpectedDevice);
+}
 
 WatchedRunner::WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
                              std::function<std::string()> stepShown)
@@ -44,14 +47,18 @@ CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument
     std::unique_lock<std::mutex> lock(m_lock);
     m_report.running = Kind::kNone;
     if (kind == Kind::kPoll) {
-        m_report.awaitingDevice =
-            !(fastboot::CleanDeviceList(strOutput) == CString(recovery::kExpectedDevice));
+        m_report.awaitingDevice = !FindsTheDevice(strOutput);
     } else if (kind == Kind::kReboot) {
         m_report.rebooted = true;
     } else {
         m_report.writtenStep = step;
         m_report.writeFinished = fastboot::JudgeStepOutput(strOutput) == 0;
         m_report.rebooted = false;
+        if (!m_report.writeFinished) {
+            m_report.failedStep = step;
+            m_report.failedLine = strCommand.str();
+            m_report.failedOutput = strOutput.str();
+        }
     }
     m_changed.notify_all();
     HoldIfBraked(lock);

@@ -26,7 +26,15 @@ class WatchedRunner final : public fastboot::CommandRunner {
         bool rebooted = false;        // a reboot was sent after it
         bool awaitingDevice = false;  // polls go on and none has found the device yet
         int waits = 0;                // device waits begun so far
+        std::string failedStep;       // the last write that failed: its step,
+        std::string failedLine;       // its command line
+        std::string failedOutput;     // and what fastboot printed for it
     };
+
+    // What a command line does: its verb is the word after the program and any "-s DEVICE".
+    static Kind KindOf(const std::string& line);
+    // True when a poll's output ends the run's device wait.
+    static bool FindsTheDevice(const CString& strOutput);
 
     // stepShown tells the step heading on screen when a command begins.
     WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
@@ -51,5 +59,8 @@ class WatchedRunner final : public fastboot::CommandRunner {
     bool m_braked = false;
     Report m_report;
 };
+
+// A step heading as the runner names it: "[6 of 10] Flashing kernel".
+std::string WithoutFullStop(std::string step);
 
 }  // namespace cli

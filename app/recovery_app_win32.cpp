@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include "app/dialog_composition.h"
+#include "driver/installer_launch_win32.h"
 #include "ui/recovery_dlg_win32.h"
 
 // The one application object, built before the entry point runs.
@@ -28,7 +30,7 @@ BOOL CR58_QN_RecoveryApp::InitInstance() {
     SetRegistryKey("Local AppWizard-Generated Applications");
 
     {
-        CR58_QN_RecoveryDlg dlg;
+        CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions(&driver::LaunchDriverInstaller));
         m_pMainWnd = &dlg;
         dlg.DoModal();
     }

@@ -27,9 +27,9 @@ int JudgeStepOutput(const CString& strOutput) {
     return finished && !failed ? 0 : -1;
 }
 
-CString FastbootSteps::QueryDevices() {
-    return CleanDeviceList(m_runner.Run("fastboot\\fastboot devices", ""));
-}
+CString FastbootSteps::QueryDevices() { return CleanDeviceList(ListDevices()); }
+
+CString FastbootSteps::ListDevices() { return m_runner.Run("fastboot\\fastboot devices", ""); }
 
 int FastbootSteps::Flash(const char* pszCommand, const CString& strFolder, const char* pszImage) {
     return JudgeStepOutput(m_runner.Run(CString(pszCommand) + strFolder + pszImage, ""));

@@ -13,6 +13,8 @@ class FastbootSteps {
 
     // Sends "fastboot\fastboot devices"; waits for the listing.
     CString QueryDevices();
+    // The same command; the listing as fastboot printed it, uncleaned.
+    CString ListDevices();
     // Each sends "fastboot\fastboot flash <partition> <folder><image>"; waits for the write.
     int FlashResizeBootloader(const CString& strFolder);
     int FlashFwbl1(const CString& strFolder);

@@ -1,81 +1,109 @@
-// The sound seam on Linux: each cue is played by ALSA's aplay in a child process.
-// A new cue ends the one still playing. A cue missing from the folder's sounds/ is taken from
-// the installed ones; one missing from both rings the terminal bell instead.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// The sound seam on Linux: libcanberra, the desktop's event-sound library. A cue missing from
+// the folder's sounds/ is taken from the installed ones; one missing from both gives the
+// desktop theme's default alert.
+#include "platform/sound_posix.h"
 
-#include <cstdio>
+#include <canberra.h>
+#include <sys/stat.h>
+
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <utility>
-
-#include "platform/sound.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kFolderSounds = "./sounds/";
+// Every request uses one id, so cancelling it ends whatever this process plays.
+constexpr std::uint32_t kSoundId = 1;
+// The sound theme's name for a plain alert.
+constexpr const char* kAlertEvent = "bell";
 
-// The cue's file, or "" when neither the folder nor the installation has it.
-std::string CueFile(std::string path) {
+bool Exists(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) return path;
-    if (!path.starts_with(kFolderSounds)) return {};
-    path = TAVIK_SOUNDS_DIR "/" + path.substr(kFolderSounds.size());
-    return stat(path.c_str(), &info) == 0 ? path : std::string();
+    return stat(path.c_str(), &info) == 0;
 }
 
-class AplaySound final : public Sound {
+class DesktopSound final : public Sound {
   public:
-    ~AplaySound() override { StopAll(); }
+    DesktopSound(std::unique_ptr<DesktopSounds> sounds, std::string installedFolder)
+        : m_sounds(std::move(sounds)), m_installedFolder(std::move(installedFolder)) {}
 
     void Play(const CString& strPath) override {
-        std::string path = strPath.str();
-        for (char& c : path) {
-            if (c == '\\') c = '/';
-        }
+        const std::string file = CueFile(strPath, m_installedFolder);
         std::lock_guard<std::mutex> lock(m_lock);
-        StopLocked();
-        path = CueFile(std::move(path));
-        if (path.empty()) {
-            std::fputc('\a', stderr);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>("aplay"), const_cast<char*>("-q"), path.data(), nullptr};
-        if (posix_spawnp(&m_child, "aplay", &actions, nullptr, argv, environ) != 0) m_child = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        m_sounds->Cancel();
+        if (file.empty() || !m_sounds->PlayFile(file)) m_sounds->PlayAlert();
     }
 
     void StopAll() override {
         std::lock_guard<std::mutex> lock(m_lock);
-        StopLocked();
+        m_sounds->Cancel();
     }
 
   private:
-    void StopLocked() {
-        if (m_child <= 0) return;
-        kill(m_child, SIGTERM);
-        waitpid(m_child, nullptr, 0);
-        m_child = 0;
+    std::mutex m_lock;  // a cancel and the play after it are one request
+    const std::unique_ptr<DesktopSounds> m_sounds;
+    const std::string m_installedFolder;
+};
+
+class CanberraSounds final : public DesktopSounds {
+  public:
+    CanberraSounds() {
+        if (ca_context_create(&m_context) != CA_SUCCESS) {
+            m_context = nullptr;
+            return;
+        }
+        ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Tavik Recovery", nullptr);
+        // Without a sound device: silent from now on, rather than trying again for every cue.
+        if (ca_context_open(m_context) != CA_SUCCESS) {
+            ca_context_destroy(m_context);
+            m_context = nullptr;
+        }
+    }
+    ~CanberraSounds() override {
+        if (m_context) ca_context_destroy(m_context);
+    }
+    CanberraSounds(const CanberraSounds&) = delete;
+    CanberraSounds& operator=(const CanberraSounds&) = delete;
+
+    bool PlayFile(const std::string& file) override {
+        return m_context && ca_context_play(m_context, kSoundId, CA_PROP_MEDIA_FILENAME,
+                                            file.c_str(), nullptr) == CA_SUCCESS;
+    }
+    void PlayAlert() override {
+        if (m_context) ca_context_play(m_context, kSoundId, CA_PROP_EVENT_ID, kAlertEvent, nullptr);
+    }
+    void Cancel() override {
+        if (m_context) ca_context_cancel(m_context, kSoundId);
     }
 
-    std::mutex m_lock;
-    pid_t m_child = 0;
+  private:
+    ca_context* m_context = nullptr;
 };
 
 }  // namespace
 
-std::shared_ptr<Sound> MakeSystemSound() { return std::make_shared<AplaySound>(); }
+std::string CueFile(const CString& strPath, const std::string& installedFolder) {
+    std::string path = strPath.str();
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    if (Exists(path)) return path;
+    if (!path.starts_with(kFolderSounds)) return {};
+    path = installedFolder + "/" + path.substr(kFolderSounds.size());
+    return Exists(path) ? path : std::string();
+}
+
+std::shared_ptr<Sound> MakeDesktopSound(std::unique_ptr<DesktopSounds> sounds,
+                                        std::string installedFolder) {
+    return std::make_shared<DesktopSound>(std::move(sounds), std::move(installedFolder));
+}
+
+std::unique_ptr<DesktopSounds> MakeCanberraSounds() { return std::make_unique<CanberraSounds>(); }
+
+std::shared_ptr<Sound> MakeSystemSound() {
+    return MakeDesktopSound(MakeCanberraSounds(), TAVIK_SOUNDS_DIR);
+}
 
 }  // namespace platform

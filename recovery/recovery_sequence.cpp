@@ -1,9 +1,11 @@
 // The worker of one recovery run, from the device wait to the enabled buttons.
 #include "recovery/recovery_sequence.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
+#include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
 #include "recovery/sound_cues.h"
 #include "recovery/watchdog.h"
@@ -47,12 +49,19 @@ bool BeginRunThread(platform::ThreadProc pfnProc, std::unique_ptr<ThreadParams> 
     return true;
 }
 
-void WaitForDevice(fastboot::FastbootSteps& steps) {
+// Polls until the listing is exactly the board. onNoPermission, when given, is called the first
+// time a listing names a device this user may not open; the wait goes on, so a permission
+// granted meanwhile lets the run start by itself. The check reads the listing as printed: the
+// cleaned one has lost the tab that ends the older client's "no permissions".
+void WaitForDevice(fastboot::FastbootSteps& steps, std::function<void()> onNoPermission) {
     const CString strExpected = kExpectedDevice;
-    CString strDevices;
+    CString strListing;
     do {
-        strDevices = steps.QueryDevices();
-    } while (!(strDevices == strExpected));
+        strListing = steps.ListDevices();
+        if (onNoPermission && fastboot::ListsInaccessibleDevice(strListing)) {
+            std::exchange(onNoPermission, nullptr)();
+        }
+    } while (!(fastboot::CleanDeviceList(strListing) == strExpected));
 }
 
 }  // namespace
@@ -78,10 +87,11 @@ unsigned RecoveryThreadProc(void* pParam) {
     const CString strFolder = kImagesFolder;
     const CString strFinished = LoadText(IDS_STEP_FINISHED);
     const CString strReboot = LoadText(IDS_REBOOT);
+    const CString strPrompt = LoadText(IDS_CONNECT_PROMPT);
 
     state.FocusLog();
-    state.ShowText(LoadText(IDS_CONNECT_PROMPT));
-    WaitForDevice(steps);
+    state.ShowText(strPrompt);
+    WaitForDevice(steps, [&] { state.ShowText(strPrompt + "\r\n" + LoadText(IDS_NO_PERMISSION)); });
 
     state.FocusLog();
     state.Sound().Play(kCueStart);
@@ -101,7 +111,9 @@ unsigned RecoveryThreadProc(void* pParam) {
     state.AppendLog(strReboot, true);
     steps.RebootDevice();
     state.Clock().Sleep(kAfterRebootMs);
-    WaitForDevice(steps);
+    // No hint here: the device was opened moments ago, and while udev applies the rules to the
+    // rebooted device a listing may briefly say "no permissions".
+    WaitForDevice(steps, nullptr);
     state.Clock().Sleep(kAfterReconnectMs);
 
     int nFailure = 0;

@@ -117,25 +117,63 @@ depends=$(field Depends)
 check "deb: depends on fastboot" has "$depends" '\(^\|, \)fastboot\(,\|$\)'
 check "deb: depends on the shared libraries it links" \
     eval 'has "$depends" "libc6 (>=" && has "$depends" "libstdc++6 (>="'
+check "deb: depends on Qt's widgets and libcanberra" \
+    eval 'has "$depends" "libqt6widgets6 (>=" && has "$depends" "libcanberra0 (>="'
+check "deb: links no GUI toolkit into the sound" lacks "$depends" 'libcanberra-gtk'
+check "deb: recommends pkexec for Install Driver" test "$(field Recommends)" = pkexec
 root=$scratch/deb
 dpkg-deb -x "$deb" "$root" 2>/dev/null
-check "deb: /usr/bin holds the runner alone" test "$(ls "$root/usr/bin" 2>&1)" = tavik-recovery-cli
-check "deb: the runner is stripped" has "$(file -b "$root/usr/bin/tavik-recovery-cli")" \
-    ', stripped'
+check "deb: /usr/bin holds the dialog and the runner" \
+    test "$(ls "$root/usr/bin" 2>&1 | tr '\n' ' ')" = "tavik-recovery tavik-recovery-cli "
+for program in tavik-recovery tavik-recovery-cli; do
+    check "deb: $program is stripped" has "$(file -b "$root/usr/bin/$program")" ', stripped'
+    check "deb: every library $program needs is found" \
+        eval '[ -n "$(ldd "$root/usr/bin/$program" 2>&1)" ] &&
+              lacks "$(ldd "$root/usr/bin/$program" 2>&1)" "not found"'
+    check "deb: manual page of $program" test -s "$root/usr/share/man/man1/$program.1.gz"
+done
+check "deb: the runner needs no GUI toolkit" \
+    lacks "$(ldd "$root/usr/bin/tavik-recovery-cli" 2>&1)" 'libQt\|libgtk'
+rule=$root/lib/udev/rules.d/70-tavik-recovery.rules
+check "deb: the udev rule in /lib/udev/rules.d, as assets/udev holds it" \
+    cmp "$rule" assets/udev/70-tavik-recovery.rules
+for program in tavik-recovery tavik-recovery-cli; do
+    check "deb: $program carries the rule it installs" \
+        grep -qaF 'ENV{ID_USB_INTERFACES}=="*:ff4203:*"' "$root/usr/bin/$program"
+done
+desktop=$root/usr/share/applications/tavik-recovery.desktop
+check "deb: the .desktop file is valid" desktop-file-validate "$desktop"
+check "deb: the .desktop file starts the dialog" grep -qx 'Exec=tavik-recovery %f' "$desktop"
+check "deb: the .desktop file's name is the dialog's caption" \
+    grep -qx 'Name=Tavik QM Recovery Tool' "$desktop"
+check "deb: the .desktop file's icon is installed" grep -qx 'Icon=tavik-recovery' "$desktop"
+for size in 16 32 48 256; do
+    check "deb: ${size}x$size icon" has \
+        "$(file -b "$root/usr/share/icons/hicolor/${size}x$size/apps/tavik-recovery.png" 2>&1)" \
+        "^PNG image data, $size x $size, 8-bit/color RGBA"
+done
+metainfo=$root/usr/share/metainfo/org.example.tavik_recovery.metainfo.xml
+check "deb: the AppStream metadata names the dialog and the fastboot interface" \
+    python3 -c '
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.findtext("id") + ".metainfo.xml" == sys.argv[1].rsplit("/", 1)[1]
+assert root.findtext("launchable") == "tavik-recovery.desktop"
+assert "icFFisc42ip03" in root.find("provides").findtext("modalias")
+' "$metainfo"
 sounds=$(ls "$root/usr/share/tavik-recovery/sounds" 2>&1 | sort | tr '\n' ' ')
 check "deb: the five sounds under /usr/share/tavik-recovery/sounds" \
     test "$sounds" = "fail.wav fin.wav ing.wav lvfin.wav start.wav "
 check "deb: the runner looks for the sounds where the package puts them" \
     grep -qaF /usr/share/tavik-recovery/sounds "$root/usr/bin/tavik-recovery-cli"
-check "deb: manual page" test -s "$root/usr/share/man/man1/tavik-recovery-cli.1.gz"
 check "deb: copyright" test -s "$root/usr/share/doc/tavik-recovery/copyright"
 check "deb: no simulator or sample image" \
     eval '[ -z "$(find "$root" -name fastboot -o -name "*.img" -o -name "*.bin")" ]'
 lintian_log=$scratch/lintian.log
-lintian --fail-on error "$deb" >"$lintian_log" 2>&1
+lintian --fail-on error,warning "$deb" >"$lintian_log" 2>&1
 status=$?
 grep -E '^[EW]:' "$lintian_log" | sed 's/^/     lintian: /'
-check "deb: lintian reports no errors" test "$status" -eq 0
+check "deb: lintian reports no errors and no warnings" test "$status" -eq 0
 output=$("$root/usr/bin/tavik-recovery-cli" --help 2>&1)
 check "deb: the unpacked runner's --help runs" \
     eval '[ $? -eq 0 ] && has "$output" "^Usage: tavik-recovery-cli"'

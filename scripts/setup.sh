@@ -4,11 +4,12 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev
-    dpkg-dev lintian zip unzip)
+    dpkg-dev lintian zip unzip libcli11-dev libcanberra-dev qt6-base-dev fonts-dejavu-core desktop-file-utils
+    xvfb xauth xdotool)
 if [ "${1:-}" != "--native" ]; then
     packages+=(
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-        binutils-mingw-w64-i686 mingw-w64-tools wine64 xvfb xauth
+        binutils-mingw-w64-i686 mingw-w64-tools wine64
     )
 fi
 

@@ -22,10 +22,14 @@ constexpr ClientOutput kNewClient = {
     .pszWriting = "Writing '%s'",
     .pszErasing = "Erasing '%s'",
     .pszRebooting = "Rebooting",
+    .pszNoPermissions =
+        "no permissions (user in plugdev group; are your udev rules wrong?); see "
+        "[http://developer.android.com/tools/device.html]",
+    .pszWaiting = "< waiting for %s >\n",
 };
 
-// This client names no reason for a missing file, and still closes with "finished" after
-// a refused write.
+// This client names no reason for a missing file, still closes with "finished" after a
+// refused write, and waits for "device" whatever -s named.
 constexpr ClientOutput kOldClient = {
     .pszBegin = "%s...\n",
     .pszOkay = "OKAY [%7.3fs]\n",
@@ -39,12 +43,20 @@ constexpr ClientOutput kOldClient = {
     .pszWriting = "writing '%s'",
     .pszErasing = "erasing '%s'",
     .pszRebooting = "rebooting",
+    .pszNoPermissions = "no permissions",
+    .pszWaiting = "< waiting for device >\n",
 };
 
 }  // namespace
 
 const ClientOutput& OutputOf(ClientStyle style) {
     return style == ClientStyle::kOld ? kOldClient : kNewClient;
+}
+
+// Both generations print the same layout; only the serial of a device without access differs.
+std::string ListingLine(const std::string& strSerial, const std::string& strUsbPath, bool bLong) {
+    if (!bLong) return strSerial + "\tfastboot\n";
+    return Format("%-22s fastboot", strSerial.c_str()) + " " + strUsbPath + "\n";
 }
 
 std::string Format(const char* pszFormat, ...) {

@@ -21,9 +21,14 @@ struct ClientOutput {
     const char* pszWriting;         // "%s" partition
     const char* pszErasing;         // "%s" partition
     const char* pszRebooting;
+    const char* pszNoPermissions;  // listed instead of the serial of a device the user may not open
+    const char* pszWaiting;        // no device to open; "%s" what -s named, or "any device"
 };
 
 const ClientOutput& OutputOf(ClientStyle style);
+
+// One device's line of a `devices` listing; bLong for `devices -l`, which adds the USB path.
+std::string ListingLine(const std::string& strSerial, const std::string& strUsbPath, bool bLong);
 
 // printf into a std::string.
 std::string Format(const char* pszFormat, ...);

@@ -2,6 +2,7 @@
 // and state/partitions.txt ("<partition> <bytes> <crc32 as 8 hex digits>").
 #include "simulator/device_state.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -9,6 +10,12 @@
 #include "simulator/record_file.h"
 
 namespace simulator {
+
+std::string StateFolderName(const std::string& strUsbPath) {
+    std::string name = strUsbPath;
+    std::replace(name.begin(), name.end(), ':', '_');
+    return name;
+}
 
 DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
     DeviceState state;

@@ -15,6 +15,10 @@ struct StoredImage {
     friend bool operator==(const StoredImage&, const StoredImage&) = default;
 };
 
+// The name of a device's state folder when there are several: its USB path with ':' made '_',
+// as no Windows file name holds a ':'.
+std::string StateFolderName(const std::string& strUsbPath);
+
 class DeviceState {
   public:
     // Reads state/ under the simulator's folder; a missing state is a fresh device.

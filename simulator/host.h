@@ -1,7 +1,8 @@
 // What the simulator needs from the operating system, implemented once per platform
-// (host_posix.cpp, host_win32.cpp): its folder, its command line, its console.
+// (host_posix.cpp, host_win32.cpp): its folder, its command line, its console, a lock.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,5 +21,22 @@ std::string HostPath(const std::string& strPath);
 std::string_view ConsoleLineEnd();
 // Writes bytes to standard output or standard error with one system call where it can.
 void WriteOutput(Stream stream, const std::string& bytes);
+
+// An exclusive lock on a file (made if need be), held while it lives: calls that run at once,
+// one per device, take turns with the state they share.
+class FileLock {
+  public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Empty while the lock is held, else "cannot write <path>: <the system's reason>".
+    const std::string& Error() const { return m_strError; }
+
+  private:
+    std::intptr_t m_handle = -1;
+    std::string m_strError;
+};
 
 }  // namespace simulator

@@ -1,11 +1,15 @@
-// The simulator on Linux: /proc/self/exe, argv joined by spaces, write(2).
+// The simulator on Linux: /proc/self/exe, argv joined by spaces, write(2), flock(2).
 // Image paths written for Windows work too: backslashes become slashes.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "simulator/host.h"
+#include "simulator/record_file.h"
 
 namespace simulator {
 
@@ -44,6 +48,25 @@ void WriteOutput(Stream stream, const std::string& bytes) {
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_strError = CannotWrite(path, std::strerror(errno));
+        return;
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        m_strError = CannotWrite(path, std::strerror(errno));
+        close(fd);
+        return;
+    }
+    m_handle = fd;
+}
+
+FileLock::~FileLock() {
+    if (m_handle >= 0) close(static_cast<int>(m_handle));
 }
 
 }  // namespace simulator

@@ -1,10 +1,13 @@
-// The simulator on Windows: GetModuleFileNameW, GetCommandLineA verbatim, WriteFile.
+// The simulator on Windows: GetModuleFileNameW, GetCommandLineA verbatim, WriteFile,
+// LockFileEx.
 // Console text gets CR LF line ends, as the C runtime's text mode gives the real client.
 #include <windows.h>
 
+#include <system_error>
 #include <vector>
 
 #include "simulator/host.h"
+#include "simulator/record_file.h"
 
 namespace simulator {
 
@@ -39,6 +42,32 @@ void WriteOutput(Stream stream, const std::string& bytes) {
         }
         done += n;
     }
+}
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        m_strError = CannotWrite(path, std::system_category().message(GetLastError()));
+        return;
+    }
+    OVERLAPPED at = {};
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+        m_strError = CannotWrite(path, std::system_category().message(GetLastError()));
+        CloseHandle(handle);
+        return;
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(handle);
+}
+
+FileLock::~FileLock() {
+    if (m_handle == -1) return;
+    const HANDLE handle = reinterpret_cast<HANDLE>(m_handle);
+    // Unlocked at once: a lock left to the handle's closing is freed when the system likes.
+    OVERLAPPED at = {};
+    UnlockFileEx(handle, 0, 1, 0, &at);
+    CloseHandle(handle);
 }
 
 }  // namespace simulator

@@ -1,13 +1,16 @@
-// fastboot(.exe) as the simulator: logs the call, answers it from the scenario and state
-// kept beside the executable, then holds its output open if the scenario stalls it.
+// fastboot(.exe) as the simulator: logs the call, answers it from the scenario and the
+// devices' state kept beside the executable, then holds its output open if the scenario
+// stalls it.
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "simulator/client_output.h"
 #include "simulator/device_state.h"
+#include "simulator/fastboot_client.h"
 #include "simulator/hold.h"
 #include "simulator/host.h"
 #include "simulator/record_file.h"
@@ -32,22 +35,47 @@ Reply ErrorReply(const std::string& strProblem, int nExitCode) {
     return reply;
 }
 
+// Without device sections the one device keeps its state in state/ itself.
+std::filesystem::path StateFolder(const std::filesystem::path& folder, const Scenario& scenario,
+                                  const DeviceScenario& device) {
+    const std::filesystem::path root = folder / "state";
+    return scenario.bDeviceSections ? root / StateFolderName(device.strUsbPath) : root;
+}
+
 // A device whose calls cannot be logged or whose state cannot be kept would answer falsely
 // on the next call; it answers as no device at all, with what could not be written.
 Reply Answer(const std::filesystem::path& folder, int argc, char** argv,
              const std::function<double()>& elapsed) {
+    const ScenarioParse parsed = ParseScenario(ReadAll(folder / "scenario.txt"));
+    const Scenario& scenario = parsed.scenario;
+    // Several devices are recovered at once; their calls take turns with the state.
+    std::optional<FileLock> lock;
+    if (parsed.strError.empty() && scenario.bDeviceSections) {
+        lock.emplace(folder / "state.lock");
+        if (!lock->Error().empty()) return ErrorReply(lock->Error(), 1);
+    }
     if (std::string failure = AppendRecord(folder / "calls.log", ReceivedCommandLine(argc, argv));
         !failure.empty()) {
         return ErrorReply(failure, 1);
     }
-    const ScenarioParse parsed = ParseScenario(ReadAll(folder / "scenario.txt"));
     if (!parsed.strError.empty()) return ErrorReply("scenario.txt " + parsed.strError, 2);
 
-    DeviceState state = DeviceState::Load(folder / "state");
-    const Reply reply = SimulatedDevice(parsed.scenario, state, elapsed)
-                            .Answer(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::string failure = state.Save(folder / "state"); !failure.empty()) {
-        return ErrorReply(failure, 1);
+    std::vector<DeviceState> states;
+    for (const DeviceScenario& device : scenario.devices) {
+        states.push_back(DeviceState::Load(StateFolder(folder, scenario, device)));
+    }
+    std::vector<SimulatedDevice> devices;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        devices.emplace_back(scenario.devices[i], OutputOf(scenario.style), states[i], elapsed);
+    }
+    const Reply reply =
+        FastbootClient(scenario, devices).Answer(std::vector<std::string>(argv + 1, argv + argc));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (std::string failure =
+                states[i].Save(StateFolder(folder, scenario, scenario.devices[i]));
+            !failure.empty()) {
+            return ErrorReply(failure, 1);
+        }
     }
     return reply;
 }

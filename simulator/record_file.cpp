@@ -9,12 +9,6 @@
 namespace simulator {
 namespace {
 
-std::string CannotWrite(const std::filesystem::path& path, const std::string& strReason) {
-    // UTF-8 never fails to convert, whatever the path holds.
-    const std::u8string name = path.u8string();
-    return "cannot write " + std::string(name.begin(), name.end()) + ": " + strReason;
-}
-
 std::string Write(const std::filesystem::path& path, const std::string& strText,
                   std::ios::openmode mode) {
     errno = 0;
@@ -26,6 +20,12 @@ std::string Write(const std::filesystem::path& path, const std::string& strText,
 }
 
 }  // namespace
+
+std::string CannotWrite(const std::filesystem::path& path, const std::string& strReason) {
+    // UTF-8 never fails to convert, whatever the path holds.
+    const std::u8string name = path.u8string();
+    return "cannot write " + std::string(name.begin(), name.end()) + ": " + strReason;
+}
 
 std::string AppendRecord(const std::filesystem::path& path, const std::string& strLine) {
     return Write(path, strLine + "\n", std::ios::app);

@@ -7,7 +7,10 @@
 
 namespace simulator {
 
-// Each returns an empty text on success, else "cannot write <path>: <the system's reason>".
+// "cannot write <path>: <the system's reason>".
+std::string CannotWrite(const std::filesystem::path& path, const std::string& strReason);
+
+// Each returns an empty text on success, else what CannotWrite says.
 std::string AppendRecord(const std::filesystem::path& path, const std::string& strLine);
 std::string WriteRecord(const std::filesystem::path& path, const std::string& strText);
 std::string MakeRecordFolder(const std::filesystem::path& path);

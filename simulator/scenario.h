@@ -1,23 +1,28 @@
-// The simulated device's behaviour for one call, as scenario.txt describes it.
-// Absent or empty, the scenario is a healthy device listed on every poll.
+// The simulated devices' behaviour for one call, as scenario.txt describes it.
+// Absent or empty, the scenario is one healthy device listed on every poll.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace simulator {
 
 // Which fastboot client's output to reproduce.
 enum class ClientStyle { kNew, kOld };
 
-// What a `devices` listing shows while the device is present.
-enum class Listing { kBoard, kNone, kOther, kTwo, kLower };
+// What a `devices` listing shows of the one device of a scenario without device sections:
+// the device, nothing, or the device and a second board that takes no commands.
+enum class Listing { kBoard, kNone, kTwo };
 
-struct Scenario {
-    ClientStyle style = ClientStyle::kNew;
-    Listing listing = Listing::kBoard;
+// One device: where it is plugged in and how it behaves.
+struct DeviceScenario {
+    std::string strUsbPath = "usb:1-1";
+    std::string strSerial = "SMDKEXYNOS-";
+    // The user may not open it: listed without its serial, deaf to commands.
+    bool bNoPermissions = false;
     int nAbsentListings = 0;
     int nRebootAbsentListings = 1;
     // Partitions whose flash or erase the device refuses.
@@ -28,6 +33,15 @@ struct Scenario {
     std::set<std::string> nulTargets;
     // Partitions whose output grows by about this much progress text.
     std::map<std::string, std::size_t> extraBytes;
+};
+
+struct Scenario {
+    ClientStyle style = ClientStyle::kNew;
+    Listing listing = Listing::kBoard;
+    // False: the one default device, whose state folder is state/ itself.
+    bool bDeviceSections = false;
+    // In the order of the listing; never empty.
+    std::vector<DeviceScenario> devices{1};
 };
 
 struct ScenarioParse {

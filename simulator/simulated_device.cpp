@@ -1,4 +1,4 @@
-// Command dispatch and the transcripts of each operation.
+// The transcripts of each operation on one device.
 // A missing image fails before the device is asked; a stall comes before a refusal.
 #include "simulator/simulated_device.h"
 
@@ -15,32 +15,12 @@ constexpr const char* kWriteRefused = "partition write failed";
 constexpr const char* kEraseRefused = "partition erase failed";
 constexpr unsigned kSparseChunkKb = 512;
 
-std::string ListingText(Listing listing) {
-    switch (listing) {
-        case Listing::kNone:
-            return "";
-        case Listing::kOther:
-            return "R58QN0001\tfastboot\n";
-        case Listing::kTwo:
-            return "SMDKEXYNOS-\tfastboot\nSMDKEXYNOS-2\tfastboot\n";
-        case Listing::kLower:
-            return "smdkexynos-\tfastboot\n";
-        case Listing::kBoard:
-            break;
-    }
-    return "SMDKEXYNOS-\tfastboot\n";
-}
-
 // A reply on standard error that ends the client without success.
 Reply Error(std::string strText) {
     Reply reply;
     reply.strText = std::move(strText);
     reply.nExitCode = 1;
     return reply;
-}
-
-Reply Usage(const std::string& strProblem) {
-    return Error("fastboot: usage: " + strProblem + "\n");
 }
 
 // A reply that begins with the announcement of an operation.
@@ -77,46 +57,25 @@ std::string ProgressText(const ClientOutput& output, const std::string& strTarge
 
 }  // namespace
 
-SimulatedDevice::SimulatedDevice(const Scenario& scenario, DeviceState& state,
-                                 std::function<double()> elapsed)
-    : m_scenario(scenario),
-      m_state(state),
-      m_output(OutputOf(scenario.style)),
-      m_elapsed(std::move(elapsed)) {}
+SimulatedDevice::SimulatedDevice(const DeviceScenario& scenario, const ClientOutput& output,
+                                 DeviceState& state, std::function<double()> elapsed)
+    : m_scenario(scenario), m_state(state), m_output(output), m_elapsed(std::move(elapsed)) {}
 
-Reply SimulatedDevice::Answer(const std::vector<std::string>& args) {
-    if (args.empty()) return Usage("no command");
-    const std::string& command = args[0];
+bool SimulatedDevice::Poll() { return m_state.Poll(m_scenario.nAbsentListings); }
+
+Reply SimulatedDevice::Answer(const std::vector<std::string>& command) {
     Reply reply;
-    std::string target = command;
-    if (command == "devices" && args.size() == 1) {
-        reply = Devices();
-    } else if (command == "flash" && args.size() == 3) {
-        target = args[1];
-        reply = Flash(args[1], args[2]);
-    } else if (command == "erase" && args.size() == 2) {
-        target = args[1];
-        reply = Erase(args[1]);
-    } else if (command == "reboot" && args.size() == 1) {
-        reply = Reboot();
-    } else if (command == "devices" || command == "flash" || command == "erase" ||
-               command == "reboot") {
-        return Usage("wrong number of arguments for " + command);
+    std::string target = command[0];
+    if (command[0] == "flash") {
+        target = command[1];
+        reply = Flash(command[1], command[2]);
+    } else if (command[0] == "erase") {
+        target = command[1];
+        reply = Erase(command[1]);
     } else {
-        return Usage("unknown command " + command);
+        reply = Reboot();
     }
     Shape(target, reply);
-    return reply;
-}
-
-Reply SimulatedDevice::Devices() {
-    Reply reply;
-    reply.stream = Stream::kOut;
-    if (m_state.Poll(m_scenario.nAbsentListings)) reply.strText = ListingText(m_scenario.listing);
-    if (Stalls("devices", reply)) {
-        // Only the first device's line gets out before the stall.
-        reply.strText = reply.strText.substr(0, reply.strText.find('\n') + 1);
-    }
     return reply;
 }
 

@@ -4,12 +4,7 @@
 
 #include <utility>
 
-#include "driver/installer_launch_win32.h"
-#include "fastboot/command_runner.h"
-#include "platform/clock.h"
-#include "platform/sound.h"
 #include "platform/win_app_win32.h"
-#include "recovery/recovery_sequence.h"
 #include "ui/minimized_icon.h"
 #include "ui/resource_ids.h"
 #include "ui/string_table.h"
@@ -31,16 +26,16 @@ void GiveFont(CWnd& control, const CFont& font) {
 
 }  // namespace
 
-CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg()
-    : CR58_QN_RecoveryDlg(std::make_shared<ui::RecoveryWindow>()) {}
+CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(ui::DialogActions actions)
+    : CR58_QN_RecoveryDlg(std::make_shared<ui::RecoveryWindow>(), std::move(actions)) {}
 
-CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow)
+CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow,
+                                         ui::DialogActions actions)
     : CDialog(IDD_RECOVERY_DIALOG),
       m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      m_window(std::move(pWindow)) {
-    m_state = std::make_shared<ui::RunState>(
-        m_window, ui::RunServices{platform::MakeSystemClock(), platform::MakeSystemSound(),
-                                  std::make_shared<fastboot::ConsoleCommandRunner>()});
+      m_window(std::move(pWindow)),
+      m_actions(std::move(actions)) {
+    m_state = std::make_shared<ui::RunState>(m_window, m_actions.services);
 }
 
 CR58_QN_RecoveryDlg::~CR58_QN_RecoveryDlg() {
@@ -121,11 +116,11 @@ void CR58_QN_RecoveryDlg::OnPaint() {
 HCURSOR CR58_QN_RecoveryDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CR58_QN_RecoveryDlg::OnBnClickedStart() {
-    recovery::StartRun(m_state);
+    m_actions.start(m_state);
     m_editLog.SetFocus();
 }
 
-void CR58_QN_RecoveryDlg::OnBnClickedInstallDriver() { driver::LaunchDriverInstaller(); }
+void CR58_QN_RecoveryDlg::OnBnClickedInstallDriver() { m_actions.installDriver(); }
 
 LRESULT CR58_QN_RecoveryDlg::OnWindowCall(WPARAM wParam, LPARAM lParam) {
     return m_window->Perform(wParam, lParam);

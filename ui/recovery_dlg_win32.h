@@ -7,14 +7,15 @@
 #include "platform/dialog_win32.h"
 #include "platform/gdi_win32.h"
 #include "platform/windows_win32.h"
+#include "ui/dialog_actions.h"
 #include "ui/recovery_window_win32.h"
 #include "ui/run_state.h"
 
 class CR58_QN_RecoveryDlg : public CDialog {
   public:
-    CR58_QN_RecoveryDlg();
+    explicit CR58_QN_RecoveryDlg(ui::DialogActions actions);
     // The window calls of its runs go through pWindow, which the dialog attaches to its window.
-    explicit CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow);
+    CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow, ui::DialogActions actions);
     ~CR58_QN_RecoveryDlg() override;
 
   protected:
@@ -42,4 +43,5 @@ class CR58_QN_RecoveryDlg : public CDialog {
     CButton m_btnDriver;
 
     std::shared_ptr<ui::RecoveryWindow> m_window;
+    ui::DialogActions m_actions;
 };

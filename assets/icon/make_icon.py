@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 # Draws the program's icon, a handheld with a recovery arrow on its screen, as a Windows .ico:
-# 48, 32 and 16 px, each at 4, 8 and 24 bits per pixel with a transparency mask.
-"""Usage: make_icon.py OUTPUT.ico  (the committed copy is ui/recovery.ico)"""
+# 48, 32 and 16 px, each at 4, 8 and 24 bits per pixel with a transparency mask; or as a PNG of
+# any size with smooth edges, for the Linux desktop.
+"""Usage: make_icon.py OUTPUT.ico  (the committed copy is ui/recovery.ico)
+       make_icon.py --png SIZE OUTPUT.png"""
 
 import math
 import struct
 import sys
+import zlib
 
 SIZES = (48, 32, 16)
 DEPTHS = (4, 8, 24)
@@ -51,8 +54,8 @@ def sample(x, y):
     return BODY
 
 
-def render(size):
-    """Rows top to bottom of (r, g, b) or None for a transparent pixel."""
+def coverage(size):
+    """Rows top to bottom of (r, g, b, covered samples), or None where nothing is covered."""
     rows = []
     for py in range(size):
         row = []
@@ -64,12 +67,39 @@ def render(size):
                                     (py + (sy + 0.5) / SUPERSAMPLE) / size)
                     if colour:
                         hits.append(colour)
-            if len(hits) * 2 < SUPERSAMPLE * SUPERSAMPLE:
+            if not hits:
                 row.append(None)
             else:
-                row.append(tuple(sum(c[i] for c in hits) // len(hits) for i in range(3)))
+                row.append(tuple(sum(c[i] for c in hits) // len(hits) for i in range(3)) +
+                           (len(hits),))
         rows.append(row)
     return rows
+
+
+def render(size):
+    """Rows top to bottom of (r, g, b) or None for a transparent pixel."""
+    return [[None if pixel is None or pixel[3] * 2 < SUPERSAMPLE * SUPERSAMPLE else pixel[:3]
+             for pixel in row] for row in coverage(size)]
+
+
+def png(size):
+    """An RGBA PNG whose edge pixels are as opaque as the share of the pixel the icon covers."""
+    raw = bytearray()
+    for row in coverage(size):
+        raw.append(0)  # no filter
+        for pixel in row:
+            if pixel is None:
+                raw += bytes(4)
+            else:
+                raw += bytes(pixel[:3]) + bytes((pixel[3] * 255 // (SUPERSAMPLE * SUPERSAMPLE),))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
 VGA16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128),
@@ -116,6 +146,10 @@ def image(size, depth):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--png" and sys.argv[2].isdigit():
+        with open(sys.argv[3], "wb") as f:
+            f.write(png(int(sys.argv[2])))
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     images = [(size, depth, image(size, depth)) for size in SIZES for depth in DEPTHS]

@@ -107,6 +107,8 @@ def utf16z(data, pos):
 def string_table_source(source_dir):
     """{id: text} from ui/string_table.def, C escapes decoded."""
     text = open(os.path.join(source_dir, "ui/string_table.def"), encoding="ascii").read()
+    # What the resource compiler does not see is no resource.
+    text = re.sub(r"#ifndef RC_INVOKED\n.*?#endif\n", "", text, flags=re.S)
     table = {}
     for match in re.finditer(r'STRING_ENTRY\((\d+),\s*\w+,\s*("(?:[^"\\]|\\.)*")\)', text):
         table[int(match.group(1))] = ast.literal_eval(match.group(2))

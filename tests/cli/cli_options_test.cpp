@@ -17,12 +17,38 @@ TEST(CliOptionsTest, DefaultsWorkHereAndWaitForEver) {
 
 TEST(CliOptionsTest, EveryOptionTogether) {
     const cli::Parsed parsed =
-        ParseOptions({"-C", "/tmp/folder", "--wait", "30", "--sound", "--check", "--help"});
+        ParseOptions({"-C", "/tmp/folder", "--wait", "30", "--sound", "--check", "--help", "--log",
+                      "run.txt", "--all", "--install-udev-rule", "--version"});
     ASSERT_TRUE(parsed.error.empty()) << parsed.error;
     EXPECT_EQ(parsed.options.folder, "/tmp/folder");
     EXPECT_EQ(parsed.options.waitSeconds, 30);
+    EXPECT_EQ(parsed.options.log, "run.txt");
     EXPECT_TRUE(parsed.options.sound && parsed.options.check && parsed.options.help);
+    EXPECT_TRUE(parsed.options.all && parsed.options.installUdevRule && parsed.options.version);
 }
+
+struct GoodCase {
+    std::vector<std::string> args;
+    int waitSeconds;
+    const char* log;
+};
+
+class CliOptionSpellingTest : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(CliOptionSpellingTest, SetsTheValue) {
+    const cli::Parsed parsed = ParseOptions(GetParam().args);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.waitSeconds, GetParam().waitSeconds);
+    EXPECT_EQ(parsed.options.log, GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, CliOptionSpellingTest,
+    ::testing::Values(GoodCase{{"--wait", "5"}, 5, ""}, GoodCase{{"--wait=5"}, 5, ""},
+                      // The last of a repeated option counts.
+                      GoodCase{{"--wait", "5", "--wait=7"}, 7, ""},
+                      GoodCase{{"--wait=1", "--log=a b.txt"}, 1, "a b.txt"},
+                      GoodCase{{"--wait", "2", "--log", "-dash.txt"}, 2, "-dash.txt"}));
 
 struct BadCase {
     std::vector<std::string> args;
@@ -45,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--wait"}, "option --wait needs a value"},
         BadCase{{"--wait", "0"}, "--wait takes a whole number of seconds above 0, not '0'"},
         BadCase{{"--wait", "5s"}, "--wait takes a whole number of seconds above 0, not '5s'"},
-        BadCase{{"--wait", "-3"}, "--wait takes a whole number of seconds above 0, not '-3'"}));
+        BadCase{{"--wait", "-3"}, "--wait takes a whole number of seconds above 0, not '-3'"},
+        BadCase{{"--wait="}, "option --wait needs a value"},
+        BadCase{{"--log"}, "option --log needs a value"},
+        BadCase{{"--log", ""}, "option --log needs a value"},
+        BadCase{{"--all", "--log", "logs", "usb:1-2"}, "unknown option 'usb:1-2'"}));
 
 }  // namespace

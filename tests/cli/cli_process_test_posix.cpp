@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/cli_calls_posix.h"
 #include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
@@ -22,55 +23,21 @@ using testing_support::RecordPipe;
 using testing_support::UserFolderCopy;
 
 using Outcome = testing_support::ChildOutcome;
-
-const std::vector<std::string> kCli = {"./tavik-recovery-cli"};
-// Started as a terminal starts a job: leading a process group of its own.
-const ChildOptions kTerminalJob{.ownGroup = true, .closed = {}};
-
-// Runs the runner in the current directory.
-Outcome RunCli(std::vector<std::string> args, const ChildOptions& options = {}) {
-    args.insert(args.begin(), kCli[0]);
-    return testing_support::RunChild(args, options);
-}
-
-std::string Lines(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) text += std::string(line) + "\n";
-    return text;
-}
-
-const std::string kAllCalls = Lines({
-    "fastboot/fastboot devices",
-    "fastboot/fastboot flash bootloader ./fastboot_images/u-boot_recover_partition_ver.bin",
-    "fastboot/fastboot reboot",
-    "fastboot/fastboot devices",
-    "fastboot/fastboot devices",
-    "fastboot/fastboot flash fwbl1 ./fastboot_images/bl/bl1.bin",
-    "fastboot/fastboot flash bl2 ./fastboot_images/bl/bl2.bin",
-    "fastboot/fastboot flash tzsw ./fastboot_images/bl/tzsw.bin",
-    "fastboot/fastboot flash bootloader ./fastboot_images/u-boot.bin",
-    "fastboot/fastboot flash kernel ./fastboot_images/r58-kernel",
-    "fastboot/fastboot flash ramdisk ./fastboot_images/r58-ramdisk.img",
-    "fastboot/fastboot flash system ./fastboot_images/r58-system.img",
-    "fastboot/fastboot flash userdata ./fastboot_images/r58-userdata.img",
-    "fastboot/fastboot erase fat",
-    "fastboot/fastboot reboot",
-});
+using testing_support::EndsWith;
+using testing_support::kAllCalls;
+using testing_support::kCli;
+using testing_support::kPollCall;
+using testing_support::kTerminalJob;
+using testing_support::RunCli;
 
 const std::string kKernelCall = "fastboot/fastboot flash kernel ./fastboot_images/r58-kernel\n";
 const std::string kCallsThroughKernel =
     kAllCalls.substr(0, kAllCalls.find(kKernelCall) + kKernelCall.size());
 const std::string kRebootCall = "fastboot/fastboot reboot\n";
-const std::string kPollCall = "fastboot/fastboot devices\n";
 
 const char* const kStopping =
     "Stopping after the current fastboot command; press Ctrl-C again to end it and leave at "
     "once.\n";
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // What the log holds after head: true when it is device polls only.
 bool OnlyPollsAfter(const std::string& log, const std::string& head) {
@@ -114,16 +81,30 @@ TEST(CliProcessTest, RecoversTheSimulatedDevice) {
 }
 
 TEST(CliProcessTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
-    UserFolderCopy folder("refused");
-    folder.Scenario("fail tzsw\n");
-    const Outcome outcome = RunCli({});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(EndsWith(outcome.output,
-                         "\n[10 of 10] Erasing FAT... Finished.\nError : Flashing failed.\n"))
-        << outcome.output;
-    const std::string calls = folder.CallLog();
-    EXPECT_EQ(calls, kAllCalls.substr(0, kAllCalls.find("fastboot/fastboot flash bootloader ./"
-                                                        "fastboot_images/u-boot.bin")));
+    // Below the log: the refused command and fastboot's last lines for it.
+    const std::pair<const char*, const char*> styles[] = {
+        {"new",
+         "  Writing 'tzsw'                                     FAILED (remote: 'partition write "
+         "failed')\n  fastboot: error: Command failed\n"},
+        {"old",
+         "  writing 'tzsw'...\n  FAILED (remote: partition write failed)\n  finished. total "
+         "time: "},
+    };
+    for (const auto& [style, tail] : styles) {
+        UserFolderCopy folder(std::string("refused-") + style);
+        folder.Scenario(std::string("style ") + style + "\nfail tzsw\n");
+        const Outcome outcome = RunCli({});
+        EXPECT_EQ(outcome.status, 1);
+        const std::string head =
+            "\n[10 of 10] Erasing FAT... Finished.\nError : Flashing failed.\n"
+            "fastboot said, for fastboot\\fastboot flash tzsw .\\fastboot_images\\bl\\tzsw.bin:\n";
+        const std::size_t at = outcome.output.find(head);
+        ASSERT_NE(at, std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find(tail, at + head.size()), std::string::npos) << outcome.output;
+        const std::string calls = folder.CallLog();
+        EXPECT_EQ(calls, kAllCalls.substr(0, kAllCalls.find("fastboot/fastboot flash bootloader ./"
+                                                            "fastboot_images/u-boot.bin")));
+    }
 }
 
 TEST(CliProcessTest, WaitRunsOutWhenNoDeviceAppears) {

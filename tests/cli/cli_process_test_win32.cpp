@@ -107,8 +107,16 @@ TEST(CliWindowsTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
     folder.Scenario("fail tzsw\n");
     const Outcome outcome = RunCli(folder.Root(), L"");
     EXPECT_EQ(outcome.status, 1u) << outcome.output;
-    EXPECT_TRUE(EndsWith(outcome.output,
-                         "\r\n[10 of 10] Erasing FAT... Finished.\r\nError : Flashing failed.\r\n"))
+    // Below the log: the refused command and fastboot's last lines for it.
+    const std::string head =
+        "\r\n[10 of 10] Erasing FAT... Finished.\r\nError : Flashing failed.\r\n"
+        "fastboot said, for fastboot\\fastboot flash tzsw .\\fastboot_images\\bl\\tzsw.bin:\r\n";
+    const std::size_t at = outcome.output.find(head);
+    ASSERT_NE(at, std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("FAILED (remote: 'partition write failed')\r\n", at),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "\r\n  fastboot: error: Command failed\r\n"))
         << outcome.output;
     const std::string all = kAllCalls;
     EXPECT_EQ(folder.CallLog(), all.substr(0, all.find("fastboot\\fastboot flash bootloader "

@@ -96,7 +96,8 @@ TEST(ManualPageTest, EveryOptionOfTheManualIsUnderstood) {
         ++options;
         const std::vector<std::string> args = {name, "1"};
         const cli::Parsed parsed = cli::ParseOptions(
-            name == "-C" || name == "--wait" ? args : std::vector<std::string>{name});
+            name == "-C" || name == "--wait" || name == "--log" ? args
+                                                                : std::vector<std::string>{name});
         EXPECT_EQ(parsed.error, "") << name << " is in the manual page but not understood";
     }
     EXPECT_GE(options, 6);

@@ -21,7 +21,10 @@ TEST(SetupCheckTest, NamesEveryProblemInPlainWords) {
     UserFolderCopy folder("check-broken");
     std::filesystem::remove("fastboot_images/r58-kernel");
     std::ofstream("fastboot_images/bl/tzsw.bin", std::ios::trunc).close();
+    // A fastboot that is there but cannot start: a missing one would fall back on the system's.
     std::filesystem::remove(folder.Fastboot());
+    std::ofstream(folder.Fastboot()) << "#!/bin/sh\n";
+    std::filesystem::permissions(folder.Fastboot(), std::filesystem::perms::owner_read);
     std::filesystem::create_directory("fastboot_images/u-boot.bin.tmp");
     std::filesystem::remove("fastboot_images/u-boot.bin");
     std::filesystem::rename("fastboot_images/u-boot.bin.tmp", "fastboot_images/u-boot.bin");

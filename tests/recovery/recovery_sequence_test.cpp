@@ -201,6 +201,71 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"other_serial", "R58QN0001\tfastboot\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What fastboot lists for a device this user may not open, in the place of its serial.
+const std::string kNoPermissionsNew =
+    "no permissions (user in plugdev group; are your udev rules wrong?); see "
+    "[http://developer.android.com/tools/device.html]\tfastboot\n";
+const std::string kNoPermissionsOld = "no permissions\tfastboot\n";
+
+struct PermissionCase {
+    const char* name;
+    std::string listing;  // the first three listings, before the board can be opened
+    bool hinted;
+};
+
+class NoPermissionWaitTest : public RecoveryRunTest,
+                             public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(NoPermissionWaitTest, SaysOnceUnderThePromptHowToGetAccessAndWaitsOn) {
+    device = [&](const std::string& line, int nCall) -> std::optional<ScriptedRunner::Answer> {
+        if (line.find(" devices") != std::string::npos && nCall < 3) {
+            return ScriptedRunner::Answer{GetParam().listing};
+        }
+        return std::nullopt;
+    };
+    StartAndRun();
+
+    const std::string prompt = "Please connect a Tavik QM in fastboot mode.";
+    const std::string hinted = prompt + "\r\n" + LoadText(IDS_NO_PERMISSION).str();
+    const auto texts = events->With("text:");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], prompt);
+    if (GetParam().hinted) {
+        EXPECT_EQ(texts[1], hinted);
+        EXPECT_TRUE(Before(events->Events(), "run:fastboot\\fastboot devices ", "text:" + hinted))
+            << "the hint follows a listing";
+    }
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), hinted), GetParam().hinted ? 1 : 0);
+    EXPECT_EQ(texts[GetParam().hinted ? 2 : 1], "Connected") << "nothing else before it";
+    EXPECT_EQ(Commands().size(), kAllCommands.size() + 3) << "the wait went on";
+    EXPECT_EQ(window->Text(), CompletedLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, NoPermissionWaitTest,
+    ::testing::Values(PermissionCase{"new_client", kNoPermissionsNew, true},
+                      PermissionCase{"old_client", kNoPermissionsOld, true},
+                      PermissionCase{"beside_another_device",
+                                     "R58QN0001\tfastboot\n" + kNoPermissionsOld, true},
+                      PermissionCase{"nothing", "", false},
+                      PermissionCase{"other_serial", "R58QN0001\tfastboot\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecoveryRunTest, NoHintWhileTheRebootedDeviceIsNotYetOpen) {
+    device = [&](const std::string& line, int nCall) -> std::optional<ScriptedRunner::Answer> {
+        if (line.find(" devices") != std::string::npos && nCall >= 3 && nCall <= 5) {
+            return ScriptedRunner::Answer{kNoPermissionsNew};
+        }
+        return std::nullopt;
+    };
+    StartAndRun();
+    for (const std::string& text : events->With("text:")) {
+        EXPECT_EQ(text.find(LoadText(IDS_NO_PERMISSION).str()), std::string::npos) << text;
+    }
+    EXPECT_EQ(Commands().size(), kAllCommands.size() + 3);
+    EXPECT_EQ(window->Text(), CompletedLog());
+}
+
 TEST_F(RecoveryRunTest, SecondWaitFollowsTheRebootWithoutWaitingForTheDeviceToLeave) {
     // The device is gone for three polls after the reboot of step 1.
     device = [&](const std::string& line, int nCall) -> std::optional<ScriptedRunner::Answer> {

@@ -265,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"absent -1", "fastboot\\fastboot devices",
                   "fastboot: error: scenario.txt line 1: expected \"absent <count>\"\n"},
         ErrorCase{"flash kernel", kFlashKernel,
-                  "fastboot: error: scenario.txt line 1: unknown directive \"flash\"\n"}));
+                  "fastboot: error: scenario.txt line 1: unknown directive \"flash\"\n"},
+        ErrorCase{"device usb:1-2\ndevice usb:1-2", "fastboot\\fastboot -s usb:1-2 reboot",
+                  "fastboot: error: scenario.txt line 2: usb:1-2 is already a device, on line "
+                  "1\n"}));
 
 TEST_F(SimulatorTest, ScenarioTakesCommentsBlankLinesAndWindowsLineEnds) {
     m_folder.WriteScenario("# the vendor's client\r\n\r\n   style old   # old\r\nfail kernel\r\n");

@@ -79,6 +79,11 @@ simulator::DeviceState SimulatorFolder::State() const {
     return simulator::DeviceState::Load(m_root / "fastboot" / "state");
 }
 
+simulator::DeviceState SimulatorFolder::State(const std::string& strUsbPath) const {
+    return simulator::DeviceState::Load(m_root / "fastboot" / "state" /
+                                        simulator::StateFolderName(strUsbPath));
+}
+
 }  // namespace simulator_tests
 
 namespace simulator {

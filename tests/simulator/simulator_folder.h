@@ -29,6 +29,8 @@ class SimulatorFolder {
     // The simulator's record of each hold that ran its course: "<target> <asked> <held>".
     std::vector<std::string> HoldRecords() const;
     simulator::DeviceState State() const;
+    // The state of the device at strUsbPath, of a scenario with device sections.
+    simulator::DeviceState State(const std::string& strUsbPath) const;
 
   private:
     std::filesystem::path m_root;

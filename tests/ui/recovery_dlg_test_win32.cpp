@@ -7,8 +7,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "fastboot/command_runner.h"
+#include "platform/clock.h"
 #include "platform/dialog_win32.h"
+#include "platform/sound.h"
 #include "platform/win_app_win32.h"
 #include "ui/recovery_dlg_win32.h"
 #include "ui/recovery_window_win32.h"
@@ -17,6 +21,23 @@
 namespace {
 
 std::function<void(HWND)> g_inspect;
+
+// What the dialog's buttons asked of the program.
+struct ActionCalls {
+    std::vector<const ui::RunState*> starts;
+    int driverInstalls = 0;
+};
+
+ui::DialogActions RecordingActions(ActionCalls& calls) {
+    return ui::DialogActions{
+        ui::RunServices{platform::MakeSystemClock(), platform::MakeSilentSound(),
+                        std::make_shared<fastboot::ConsoleCommandRunner>()},
+        [&calls](const std::shared_ptr<ui::RunState>& state) {
+            calls.starts.push_back(state.get());
+            return true;
+        },
+        [&calls] { ++calls.driverInstalls; }};
+}
 
 BOOL CALLBACK KeepDialogWindow(HWND hWnd, LPARAM lParam) {
     char szClass[16] = {};
@@ -46,7 +67,8 @@ void InspectOpenDialog(CDialog& dlg, std::function<void(HWND)> inspect) {
 }
 
 void InspectOpenDialog(std::function<void(HWND)> inspect) {
-    CR58_QN_RecoveryDlg dlg;
+    ActionCalls calls;
+    CR58_QN_RecoveryDlg dlg(RecordingActions(calls));
     InspectOpenDialog(dlg, std::move(inspect));
 }
 
@@ -140,9 +162,34 @@ TEST(RecoveryDialog, HelpRequestReachesTheApplicationAndLeavesTheDialogAsItWas) 
     });
 }
 
+void Click(HWND hDialog, int nID) {
+    ::SendMessageA(hDialog, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(hDialog, nID)));
+}
+
+TEST(RecoveryDialog, ButtonsDoWhatTheProgramHandsIn) {
+    ActionCalls calls;
+    CR58_QN_RecoveryDlg dlg(RecordingActions(calls));
+    InspectOpenDialog(dlg, [&calls](HWND hDialog) {
+        ::SetFocus(::GetDlgItem(hDialog, IDOK));
+        Click(hDialog, IDOK);
+        ASSERT_EQ(calls.starts.size(), 1u);
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(hDialog, IDC_LOG_EDIT));
+        EXPECT_EQ(calls.driverInstalls, 0);
+
+        Click(hDialog, IDC_INSTALL_DRIVER);
+        EXPECT_EQ(calls.driverInstalls, 1);
+        Click(hDialog, IDOK);
+        // Every run of the dialog shares its one state.
+        ASSERT_EQ(calls.starts.size(), 2u);
+        EXPECT_EQ(calls.starts[0], calls.starts[1]);
+    });
+}
+
 TEST(RecoveryDialog, ForeignWindowCallMessagesAreIgnored) {
     auto window = std::make_shared<ui::RecoveryWindow>();
-    CR58_QN_RecoveryDlg dlg(window);
+    ActionCalls calls;
+    CR58_QN_RecoveryDlg dlg(window, RecordingActions(calls));
     InspectOpenDialog(dlg, [&window](HWND hDialog) {
         // A callable of this process that the dialog never queued: it would act if called.
         bool bCalled = false;
@@ -176,7 +223,8 @@ TEST(RecoveryDialog, ForeignWindowCallMessagesAreIgnored) {
 
 TEST(RecoveryDialog, WindowCallsLetGoOfTheDialogWhenItsWindowIsDestroyed) {
     auto window = std::make_shared<ui::RecoveryWindow>();
-    CR58_QN_RecoveryDlg dlg(window);
+    ActionCalls calls;
+    CR58_QN_RecoveryDlg dlg(window, RecordingActions(calls));
     HWND hOpen = nullptr;
     InspectOpenDialog(dlg, [&](HWND hDialog) {
         hOpen = hDialog;

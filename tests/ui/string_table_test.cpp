@@ -5,13 +5,13 @@
 
 namespace {
 
-TEST(StringTableTest, EveryIdFrom129To149LoadsAndNoOther) {
-    for (unsigned id = IDS_TITLE; id <= IDS_FAILED; ++id) {
+TEST(StringTableTest, EveryIdFrom129To150LoadsAndNoOther) {
+    for (unsigned id = IDS_TITLE; id <= IDS_NO_PERMISSION; ++id) {
         CString text;
         EXPECT_TRUE(text.LoadString(id)) << id;
         EXPECT_FALSE(text.IsEmpty()) << id;
     }
-    for (unsigned id : {0u, 128u, 150u}) {
+    for (unsigned id : {0u, 128u, 151u}) {
         CString text = "stale";
         EXPECT_FALSE(text.LoadString(id)) << id;
         EXPECT_TRUE(text.IsEmpty()) << id;
@@ -19,13 +19,22 @@ TEST(StringTableTest, EveryIdFrom129To149LoadsAndNoOther) {
 }
 
 TEST(StringTableTest, OnlyFinishedAndRebootEndTheirLine) {
-    for (unsigned id = IDS_TITLE; id <= IDS_FAILED; ++id) {
+    for (unsigned id = IDS_TITLE; id <= IDS_NO_PERMISSION; ++id) {
         const std::string text = LoadText(id).str();
         const bool endsLine = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
         EXPECT_EQ(endsLine, id == IDS_STEP_FINISHED || id == IDS_REBOOT) << id;
     }
     EXPECT_EQ(LoadText(IDS_INSTALL_DRIVER).str(), "Install\nDriver");
     EXPECT_EQ(LoadText(IDS_FAILED).str().find_first_of("\r\n"), std::string::npos);
+}
+
+// Shown under the prompt, so it names every way to access and holds no line break of its own.
+TEST(StringTableTest, NoPermissionHintNamesEveryWayToGetAccess) {
+    const std::string text = LoadText(IDS_NO_PERMISSION).str();
+    for (const char* way : {"Install Driver", "tavik-recovery-cli --install-udev-rule", "root"}) {
+        EXPECT_NE(text.find(way), std::string::npos) << way;
+    }
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 }
 
 TEST(StringTableTest, StepTextsCountOneToTenInOrder) {

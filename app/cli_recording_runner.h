@@ -1,0 +1,32 @@
+// The process seam as a transcript records it: each command as it is sent, with its time and
+// whole output; a device wait as one entry with the number of polls it took.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/cli_transcript.h"
+#include "fastboot/command_runner.h"
+
+namespace cli {
+
+class RecordingRunner final : public fastboot::CommandRunner {
+  public:
+    // findsDevice: whether a poll's output, as this runner sees it, ends the device wait.
+    RecordingRunner(std::shared_ptr<fastboot::CommandRunner> inner,
+                    std::shared_ptr<Transcript> transcript,
+                    std::function<bool(const CString&)> findsDevice);
+
+    CString Run(const CString& strCommand, const CString& strArgument) override;
+
+  private:
+    const std::shared_ptr<fastboot::CommandRunner> m_inner;
+    const std::shared_ptr<Transcript> m_transcript;
+    const std::function<bool(const CString&)> m_findsDevice;
+    // Only the run's worker sends commands.
+    int m_polls = 0;  // polls of the wait under way; 0 when none is
+    std::chrono::steady_clock::time_point m_waitBegun;
+};
+
+}  // namespace cli

@@ -1,0 +1,60 @@
+// The runner's own reports of a run.
+#include "app/cli_reports.h"
+
+#include <sstream>
+#include <vector>
+
+namespace cli {
+namespace {
+
+using Kind = WatchedRunner::Kind;
+
+// Enough to hold the client's error and its closing line.
+constexpr std::size_t kShownOutputLines = 3;
+
+const char* const kLeftInFastboot =
+    " The device was left in fastboot mode; run the recovery again.";
+const char* const kLeftRebooting =
+    " The device is rebooting; put it into fastboot mode again and run the recovery again.";
+
+}  // namespace
+
+std::string Seconds(int seconds) {
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+std::string FailureDetail(const WatchedRunner::Report& report) {
+    if (report.failedLine.empty()) return {};
+    std::vector<std::string> lines;
+    std::istringstream output(report.failedOutput);
+    for (std::string line; std::getline(output, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    }
+    std::string line = report.failedLine;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    std::string text = "fastboot said, for " + line + ":\n";
+    if (lines.empty()) return text + "  (nothing)\n";
+    const std::size_t first =
+        lines.size() > kShownOutputLines ? lines.size() - kShownOutputLines : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) text += "  " + lines[i] + '\n';
+    return text;
+}
+
+std::string WhereLeft(const WatchedRunner::Report& report) {
+    if (report.writtenStep.empty()) return "Interrupted before anything was written to the device.";
+    std::string text = "Interrupted after " + report.writtenStep +
+                       (report.writeFinished ? ", which finished" : ", which did not finish");
+    if (report.rebooted) return text + ", and the reboot that followed it." + kLeftRebooting;
+    return text + "." + kLeftInFastboot;
+}
+
+std::string CutShort(const WatchedRunner::Report& report) {
+    if (report.running == Kind::kReboot) {
+        return "Interrupted again: the reboot after " + report.runningStep + " was cut short." +
+               kLeftRebooting;
+    }
+    return "Interrupted again: " + report.runningStep + " was cut short." + kLeftInFastboot;
+}
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+// What the runner says of a run in its own words, below the log: why a step failed, and where
+// an interrupted run left the device.
+#pragma once
+
+#include <string>
+
+#include "app/cli_watched_runner.h"
+
+namespace cli {
+
+// "1 second", "5 seconds"
+std::string Seconds(int seconds);
+
+// The failed write's command line and the last lines fastboot printed for it, indented; empty
+// when no write failed (the watchdog ended the run, or nothing was written).
+std::string FailureDetail(const WatchedRunner::Report& report);
+
+// Where the device was left once the commands have stopped.
+std::string WhereLeft(const WatchedRunner::Report& report);
+
+// After a second Ctrl-C: the command under way was ended.
+std::string CutShort(const WatchedRunner::Report& report);
+
+}  // namespace cli

@@ -1,0 +1,96 @@
+// Writing a run's transcript.
+#include "app/cli_transcript.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "app/version.h"
+#include "platform/console.h"
+
+namespace cli {
+namespace {
+
+// "2026-12-16 05:10:00.123" in UTC, which needs no time zone data on any platform.
+std::string Stamp(bool withDate) {
+    using namespace std::chrono;
+    const auto now = floor<milliseconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{now - day};
+    std::ostringstream out;
+    out << std::setfill('0');
+    if (withDate) {
+        out << static_cast<int>(date.year()) << '-' << std::setw(2)
+            << static_cast<unsigned>(date.month()) << '-' << std::setw(2)
+            << static_cast<unsigned>(date.day()) << ' ';
+    }
+    out << std::setw(2) << time.hours().count() << ':' << std::setw(2) << time.minutes().count()
+        << ':' << std::setw(2) << time.seconds().count() << '.' << std::setw(3)
+        << time.subseconds().count();
+    return out.str();
+}
+
+}  // namespace
+
+std::string WorkFolder() {
+    const std::u8string folder = std::filesystem::current_path().u8string();
+    return std::string(folder.begin(), folder.end());
+}
+
+std::string SecondsTaken(std::chrono::steady_clock::duration took) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(3) << std::chrono::duration<double>(took).count()
+        << " s";
+    return out.str();
+}
+
+std::shared_ptr<Transcript> Transcript::Open(const std::filesystem::path& file,
+                                             const std::string& heading, std::string& error) {
+    const std::string shown = platform::ShownPath(file, stderr);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) {
+        error = "cannot write the transcript to '" + shown + "': it is a folder";
+        return nullptr;
+    }
+    errno = 0;
+    std::ofstream stream(file, std::ios::binary | std::ios::app);
+    if (!stream) {
+        error = "cannot write the transcript to '" + shown +
+                "': " + (errno ? std::strerror(errno) : "it cannot be opened");
+        return nullptr;
+    }
+    std::shared_ptr<Transcript> transcript(new Transcript(std::move(stream)));
+    std::lock_guard<std::mutex> lock(transcript->m_lock);
+    transcript->WriteLocked("\n=== tavik-recovery-cli " TAVIK_VERSION_TEXT ", " + Stamp(true) +
+                            " UTC: " + heading + "\n");
+    return transcript;
+}
+
+Transcript::Transcript(std::ofstream file)
+    : m_file(std::move(file)), m_logLines([this](const std::string& line) { Note("| " + line); }) {}
+
+void Transcript::WriteLocked(const std::string& text) { m_file << text << std::flush; }
+
+void Transcript::Note(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    WriteLocked(Stamp(false) + ' ' + text + '\n');
+}
+
+void Transcript::CommandBegun(const std::string& line) { Note("$ " + line); }
+
+void Transcript::CommandEnded(std::chrono::steady_clock::duration took, const CString& output,
+                              const std::string& verdict) {
+    std::string text;
+    std::istringstream lines(output.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        text += "      " + line + '\n';
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    WriteLocked(text + Stamp(false) + "   took " + SecondsTaken(took) + "; " + verdict + '\n');
+}
+
+}  // namespace cli

@@ -1,0 +1,15 @@
+// --install-udev-rule on Windows, which has no udev: the USB driver comes with Install Driver.
+#include <iostream>
+
+#include "app/cli_exit_status.h"
+#include "app/cli_udev_rule.h"
+
+namespace cli {
+
+int InstallUdevRuleCommand() {
+    std::cerr << "tavik-recovery-cli: --install-udev-rule is for Linux; on Windows, Install "
+                 "Driver in Tavik_Recovery.exe installs the USB driver.\n";
+    return kExitUsage;
+}
+
+}  // namespace cli

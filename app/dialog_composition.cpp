@@ -1,0 +1,21 @@
+// The dialog programs' one composition of the run.
+#include "app/dialog_composition.h"
+
+#include <memory>
+#include <utility>
+
+#include "fastboot/command_runner.h"
+#include "platform/clock.h"
+#include "platform/sound.h"
+#include "recovery/recovery_sequence.h"
+
+namespace app {
+
+ui::DialogActions ComposeDialogActions(std::function<void()> installDriver) {
+    return ui::DialogActions{
+        ui::RunServices{platform::MakeSystemClock(), platform::MakeSystemSound(),
+                        std::make_shared<fastboot::ConsoleCommandRunner>()},
+        &recovery::StartRun, std::move(installDriver)};
+}
+
+}  // namespace app

@@ -1,0 +1,13 @@
+// What every dialog program hands its dialog: the system's clock, sound and fastboot, the
+// recovery run for Start, and the platform's own driver step for Install Driver.
+#pragma once
+
+#include <functional>
+
+#include "ui/dialog_actions.h"
+
+namespace app {
+
+ui::DialogActions ComposeDialogActions(std::function<void()> installDriver);
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// Starting the runner as a user does.
+#include "tests/cli/cli_calls_posix.h"
+
+namespace testing_support {
+
+const std::vector<std::string> kCli = {"./tavik-recovery-cli"};
+const ChildOptions kTerminalJob{.ownGroup = true, .closed = {}};
+
+ChildOutcome RunCli(std::vector<std::string> args, const ChildOptions& options) {
+    args.insert(args.begin(), kCli[0]);
+    return RunChild(args, options);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace testing_support

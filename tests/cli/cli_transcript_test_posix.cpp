@@ -1,0 +1,158 @@
+// The transcript of a single run (--log FILE) as a user asks for it: appended as the run goes,
+// refused before anything is flashed when it cannot be written, whole up to a Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_calls_posix.h"
+#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/user_folder_copy.h"
+#include "tests/support/child_process_posix.h"
+
+namespace {
+
+using testing_support::Child;
+using testing_support::EndsWith;
+using testing_support::kAllCalls;
+using testing_support::kCli;
+using testing_support::kTerminalJob;
+using testing_support::RecordPipe;
+using testing_support::RunCli;
+using testing_support::UserFolderCopy;
+using Outcome = testing_support::ChildOutcome;
+
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What follows marker on each line that holds it, in order.
+std::vector<std::string> After(const std::string& text, const std::string& marker) {
+    std::vector<std::string> found;
+    for (const std::string& line : LinesOf(text)) {
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos) found.push_back(line.substr(at + marker.size()));
+    }
+    return found;
+}
+
+// The command lines of a recovery as the runner sends them, polls left out.
+std::vector<std::string> SentCommands() {
+    std::vector<std::string> sent;
+    for (std::string line : LinesOf(kAllCalls)) {
+        if (line == "fastboot/fastboot devices") continue;
+        std::replace(line.begin(), line.end(), '/', '\\');
+        sent.push_back(line);
+    }
+    return sent;
+}
+
+TEST(CliTranscriptTest, AppendsTheWholeRunToAnExistingFile) {
+    UserFolderCopy folder("transcript-whole");
+    std::ofstream("run.txt") << "an earlier run\n";
+    const Outcome outcome = RunCli({"--log", "run.txt"});
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const std::string transcript = FileText("run.txt");
+    EXPECT_EQ(transcript.rfind("an earlier run\n\n=== tavik-recovery-cli ", 0), 0u) << transcript;
+
+    // Every log line, as the terminal showed them.
+    EXPECT_EQ(After(transcript, " | "), LinesOf(outcome.output));
+    // Every command, each with its whole output, duration and verdict.
+    EXPECT_EQ(After(transcript, " $ "), SentCommands());
+    std::vector<std::string> verdicts = After(transcript, "   took ");
+    for (std::string& verdict : verdicts) verdict = verdict.substr(verdict.find("; ") + 2);
+    std::vector<std::string> expected(12, "verdict: finished");
+    expected[1] = expected[11] = "not judged (reboot)";
+    EXPECT_EQ(verdicts, expected);
+    EXPECT_EQ(After(transcript, "      Finished. Total time: ").size(), 12u) << transcript;
+    // The waits: the device misses one listing after its reboot.
+    const std::vector<std::string> waits = After(transcript, " device found after ");
+    ASSERT_EQ(waits.size(), 2u) << transcript;
+    EXPECT_EQ(waits[0].rfind("1 poll in ", 0), 0u);
+    EXPECT_EQ(waits[1].rfind("2 polls in ", 0), 0u);
+}
+
+struct UnusableCase {
+    const char* name;
+    const char* log;
+    const char* reason;
+};
+
+class CliUnusableTranscriptTest : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(CliUnusableTranscriptTest, StopsTheRunnerBeforeAnythingIsFlashed) {
+    const UnusableCase& c = GetParam();
+    UserFolderCopy folder(std::string("transcript-") + c.name);
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_directory("read-only");
+    std::filesystem::permissions(
+        "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::vector<std::string> args = {kCli[0], "--log", c.log};
+    // Folder permissions do not hold for root: the runner then runs as nobody.
+    if (geteuid() == 0) {
+        args.insert(args.begin(),
+                    {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    }
+    const Outcome outcome = testing_support::RunChild(args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.output, "tavik-recovery-cli: cannot write the transcript to '" +
+                                  (folder.Root() / c.log).string() + "': " + c.reason +
+                                  "; nothing was flashed\n");
+    EXPECT_EQ(folder.CallLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CliUnusableTranscriptTest,
+                         ::testing::Values(UnusableCase{"Folder", "folder", "it is a folder"},
+                                           UnusableCase{"ReadOnly", "read-only/run.txt",
+                                                        "Permission denied"},
+                                           UnusableCase{"Missing", "no-such-folder/run.txt",
+                                                        "No such file or directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliTranscriptTest, CtrlCLeavesItWholeUpToTheInterruptedCommand) {
+    UserFolderCopy folder("transcript-interrupt");
+    folder.Scenario("hang kernel 0.01\n");
+    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    calls.Open();
+    Child cli({kCli[0], "--log", "run.txt"}, kTerminalJob);
+    calls.WaitFor("flash kernel");
+    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(cli.ReadUntil("press Ctrl-C again")) << cli.Output();
+    holds.Open();
+    const Outcome outcome = cli.Finish();
+    cli.WaitForLeftovers();
+    EXPECT_EQ(outcome.status, 130);
+
+    const std::string transcript = FileText("run.txt");
+    std::vector<std::string> through = SentCommands();
+    through.resize(7);  // through the kernel
+    EXPECT_EQ(After(transcript, " $ "), through) << transcript;
+    const std::vector<std::string> lines = LinesOf(transcript);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(EndsWith(lines[lines.size() - 2], "verdict: FAILED")) << transcript;
+    EXPECT_TRUE(EndsWith(lines.back(),
+                         " Interrupted after [6 of 10] Flashing kernel, which did "
+                         "not finish. The device was left in fastboot mode; run "
+                         "the recovery again."))
+        << transcript;
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// What the runner reads from a command line, and what it says below the log of a failed run.
+#include <gtest/gtest.h>
+
+#include "app/cli_reports.h"
+#include "app/cli_watched_runner.h"
+#include "tests/support/fakes.h"
+
+namespace {
+
+using Kind = cli::WatchedRunner::Kind;
+
+struct KindCase {
+    const char* line;
+    Kind kind;
+};
+
+class CommandKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(CommandKindTest, ReadsTheVerbPastTheDevice) {
+    EXPECT_EQ(cli::WatchedRunner::KindOf(GetParam().line), GetParam().kind) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandKindTest,
+    ::testing::Values(KindCase{"fastboot\\fastboot devices ", Kind::kPoll},
+                      KindCase{"fastboot\\fastboot devices -l ", Kind::kPoll},
+                      KindCase{"fastboot\\fastboot reboot ", Kind::kReboot},
+                      KindCase{"fastboot\\fastboot -s usb:1-2 reboot ", Kind::kReboot},
+                      KindCase{"fastboot\\fastboot -s usb:1-2 devices", Kind::kPoll},
+                      KindCase{"fastboot\\fastboot erase fat ", Kind::kWrite},
+                      // A device named like a verb is still the device.
+                      KindCase{"fastboot\\fastboot -s reboot flash kernel x ", Kind::kWrite}));
+
+cli::WatchedRunner::Report Failed(const std::string& output) {
+    cli::WatchedRunner::Report report;
+    report.failedStep = "[6 of 10] Flashing kernel";
+    report.failedLine = "fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel ";
+    report.failedOutput = output;
+    return report;
+}
+
+const char* const kHead =
+    "fastboot said, for fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel:\n";
+
+TEST(FailureDetailTest, ShowsTheCommandAndTheLastLinesFastbootPrinted) {
+    // A long transcript: its last three lines, the refusal among them.
+    std::string output = "(bootloader) line\r\n";
+    for (int i = 0; i < 50; ++i) output += "Sending sparse 'kernel' " + std::to_string(i) + "\r\n";
+    output += testing_support::Fixture("new-flash-fail.txt");
+    EXPECT_EQ(cli::FailureDetail(Failed(output)),
+              std::string(kHead) +
+                  "  Sending 'system' (20 KB)                           OKAY [  0.001s]\n"
+                  "  Writing 'system'                                   FAILED (remote: "
+                  "'partition write failed')\n"
+                  "  fastboot: error: Command failed\n");
+    EXPECT_EQ(cli::FailureDetail(Failed("\n  \nFAILED (remote: locked)\n\n")),
+              std::string(kHead) + "  FAILED (remote: locked)\n");
+    EXPECT_EQ(cli::FailureDetail(Failed("")), std::string(kHead) + "  (nothing)\n");
+}
+
+TEST(FailureDetailTest, IsEmptyWithoutAFailedWrite) {
+    EXPECT_EQ(cli::FailureDetail(cli::WatchedRunner::Report{}), "");
+}
+
+}  // namespace
