@@ -172,7 +172,8 @@ class UdevInstallTest : public ::testing::Test {
         return m_root / "etc/udev/rules.d" / std::string(driver::UdevRuleName());
     }
 
-    const fs::path m_root = fs::path(TAVIK_SCRATCH_DIR) / "udev-root";
+    // Cases run as processes of their own, side by side: each has a root of its own.
+    const fs::path m_root = fs::path(TAVIK_SCRATCH_DIR) / ("udev-root-" + std::to_string(getpid()));
     std::vector<Argv> ran;
     std::vector<Argv> started;
     std::ostringstream out;

@@ -2,6 +2,7 @@
 // ones, else the desktop's alert) and that every request first ends the one before it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,8 @@ class DesktopSoundTest : public ::testing::Test {
         std::ofstream(file) << "RIFF";
     }
 
-    const fs::path m_root = fs::path(TAVIK_SCRATCH_DIR) / "sound";
+    // Cases run as processes of their own, side by side: each has a folder of its own.
+    const fs::path m_root = fs::path(TAVIK_SCRATCH_DIR) / ("sound-" + std::to_string(getpid()));
     const fs::path m_installed = m_root / "installed";
     std::vector<std::string> events;
 
