@@ -88,9 +88,16 @@ int InstallAsRoot(const UdevSystem& system, std::ostream& out) {
     return kUdevRuleInstalled;
 }
 
+// The runner's own install option, through pkexec unless we are root already.
+std::vector<std::string> InstallCommand(const UdevSystem& system) {
+    std::vector<std::string> argv = {system.cli.string(), kOption};
+    if (!system.bAsRoot) argv.insert(argv.begin(), "pkexec");
+    return argv;
+}
+
 int InstallThroughPkexec(const UdevSystem& system, std::ostream& out) {
     // The program that pkexec runs as root says what it did.
-    const int status = system.run({"pkexec", system.cli.string(), kOption});
+    const int status = system.run(InstallCommand(system));
     switch (status) {
         case kUdevRuleInstalled:
         case kUdevRuleNotInstalled:
@@ -167,9 +174,7 @@ int InstallUdevRule(const UdevSystem& system, std::ostream& out) {
 
 void LaunchUdevRuleInstall(const UdevSystem& system) {
     if (UdevRuleInPlace(system.root)) return;
-    std::vector<std::string> argv = {system.cli.string(), kOption};
-    if (!system.bAsRoot) argv.insert(argv.begin(), "pkexec");
-    system.start(argv);
+    system.start(InstallCommand(system));
 }
 
 void LaunchUdevRuleInstall() { LaunchUdevRuleInstall(MachineUdevSystem()); }

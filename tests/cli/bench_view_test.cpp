@@ -1,9 +1,9 @@
 // The service bench's view: prefixed lines when piped, a table redrawn in place on a terminal.
+#include "cli/bench_view.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "app/cli_bench_view.h"
 
 namespace {
 

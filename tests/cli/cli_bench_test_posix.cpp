@@ -12,11 +12,13 @@
 #include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 using testing_support::Child;
 using testing_support::EndsWith;
+using testing_support::FileText;
 using testing_support::kAllCalls;
 using testing_support::kCli;
 using testing_support::kTerminalJob;
@@ -52,13 +54,6 @@ std::string CallsOf(const std::string& log, const std::string& path) {
         if (line.find(" -s " + path + " ") != std::string::npos) calls += line + "\n";
     }
     return calls;
-}
-
-std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool Has(const std::string& text, const std::string& part) {

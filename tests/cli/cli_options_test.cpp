@@ -1,7 +1,7 @@
 // The headless runner's options: what each spelling sets, and one-line errors.
-#include "app/cli_options.h"
-
 #include <gtest/gtest.h>
+
+#include "cli/options.h"
 
 namespace {
 

@@ -15,11 +15,13 @@
 #include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 using testing_support::Child;
 using testing_support::EndsWith;
+using testing_support::FileText;
 using testing_support::kAllCalls;
 using testing_support::kCli;
 using testing_support::kTerminalJob;
@@ -27,13 +29,6 @@ using testing_support::RecordPipe;
 using testing_support::RunCli;
 using testing_support::UserFolderCopy;
 using Outcome = testing_support::ChildOutcome;
-
-std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;

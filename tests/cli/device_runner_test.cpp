@@ -1,5 +1,7 @@
 // One device among several: every command the run sends names the device by its USB path, and
 // its device wait sees that device alone.
+#include "cli/device_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_device_runner.h"
 #include "fastboot/fastboot_steps.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // What the runner reads from a command line, and what it says below the log of a failed run.
+#include "cli/reports.h"
+
 #include <gtest/gtest.h>
 
-#include "app/cli_reports.h"
-#include "app/cli_watched_runner.h"
+#include "cli/watched_runner.h"
 #include "tests/support/fakes.h"
 
 namespace {

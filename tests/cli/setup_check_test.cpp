@@ -1,10 +1,11 @@
 // --check on prepared folders: each kind of problem is named, a sound folder has none.
+#include "cli/setup_check.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/cli_setup_check.h"
 #include "platform/program_file.h"
 #include "tests/cli/user_folder_copy.h"
 

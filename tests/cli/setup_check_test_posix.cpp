@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/cli_setup_check.h"
+#include "cli/setup_check.h"
 #include "tests/cli/user_folder_copy.h"
 
 namespace {

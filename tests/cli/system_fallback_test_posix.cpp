@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/cli_setup_check.h"
+#include "cli/setup_check.h"
 #include "fastboot/command_runner.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // Whole runs printed by the terminal window: plain lines when piped, a live status line on a
 // terminal, and the progress the runner reads for its exit status.
+#include "cli/terminal_window.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "app/cli_terminal_window.h"
 #include "tests/support/run_fixture.h"
 
 namespace {

@@ -16,16 +16,13 @@
 #include <vector>
 
 #include "driver/udev_rule_posix.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Argv = std::vector<std::string>;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::FileText;
 
 void WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -139,7 +136,7 @@ TEST(UdevRuleFileTest, ComesBeforeTheSeatRulesAndGrantsThroughTheSeatOnly) {
 
 TEST(UdevRuleFileTest, TheCompiledTextIsTheAssetsFile) {
     EXPECT_EQ(driver::UdevRuleText(),
-              ReadText(fs::path(TAVIK_ASSETS_UDEV) / std::string(driver::UdevRuleName())));
+              FileText(fs::path(TAVIK_ASSETS_UDEV) / std::string(driver::UdevRuleName())));
 }
 
 // --- the install -------------------------------------------------------------------------------
@@ -186,7 +183,7 @@ const Argv kThroughPkexec = {"pkexec", "/opt/tavik/tavik-recovery-cli", "--insta
 
 TEST_F(UdevInstallTest, RootWritesTheRuleForEveryoneToReadThenReloadsUdev) {
     EXPECT_EQ(driver::InstallUdevRule(System(true), out), driver::kUdevRuleInstalled);
-    EXPECT_EQ(ReadText(EtcRule()), driver::UdevRuleText());
+    EXPECT_EQ(FileText(EtcRule()), driver::UdevRuleText());
     EXPECT_EQ(fs::status(EtcRule()).permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                        fs::perms::group_read |
                                                        fs::perms::others_read);
@@ -200,13 +197,13 @@ TEST_F(UdevInstallTest, RootWritesTheRuleForEveryoneToReadThenReloadsUdev) {
 TEST_F(UdevInstallTest, AnOlderRuleOfTheSameNameIsReplaced) {
     WriteText(EtcRule(), "# an earlier version\n");
     EXPECT_EQ(driver::InstallUdevRule(System(true), out), driver::kUdevRuleInstalled);
-    EXPECT_EQ(ReadText(EtcRule()), driver::UdevRuleText());
+    EXPECT_EQ(FileText(EtcRule()), driver::UdevRuleText());
     EXPECT_EQ(ran, kReload);
 }
 
 TEST_F(UdevInstallTest, AFailedReloadIsReportedAsNotDone) {
     EXPECT_EQ(driver::InstallUdevRule(System(true, 1), out), driver::kUdevRuleNotInstalled);
-    EXPECT_EQ(ReadText(EtcRule()), driver::UdevRuleText()) << "the rule itself stays";
+    EXPECT_EQ(FileText(EtcRule()), driver::UdevRuleText()) << "the rule itself stays";
     EXPECT_NE(out.str().find("udev could not be reloaded"), std::string::npos) << out.str();
 }
 

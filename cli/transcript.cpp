@@ -1,5 +1,5 @@
 // Writing a run's transcript.
-#include "app/cli_transcript.h"
+#include "cli/transcript.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include "app/version.h"
 #include "platform/console.h"
+#include "version.h"
 
 namespace cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/cli_transcript.h"
+#include "cli/transcript.h"
 #include "fastboot/command_runner.h"
 
 namespace cli {

@@ -1,7 +1,7 @@
 // Selecting one device by its USB path.
-#include "app/cli_device_runner.h"
+#include "cli/device_runner.h"
 
-#include "app/cli_watched_runner.h"
+#include "cli/watched_runner.h"
 #include "fastboot/device_listing.h"
 
 namespace cli {

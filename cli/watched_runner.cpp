@@ -1,5 +1,5 @@
 // Watching and braking the fastboot commands of a run.
-#include "app/cli_watched_runner.h"
+#include "cli/watched_runner.h"
 
 #include <sstream>
 

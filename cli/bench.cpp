@@ -1,5 +1,5 @@
 // The service bench: finding the devices, one run per device, the view and the summary.
-#include "app/cli_bench.h"
+#include "cli/bench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,17 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli_bench_view.h"
-#include "app/cli_device_runner.h"
-#include "app/cli_exit_status.h"
-#include "app/cli_leave.h"
-#include "app/cli_line_sink.h"
-#include "app/cli_recording_runner.h"
-#include "app/cli_reports.h"
-#include "app/cli_tee_window.h"
-#include "app/cli_terminal_window.h"
-#include "app/cli_transcript.h"
-#include "app/cli_watched_runner.h"
+#include "cli/bench_view.h"
+#include "cli/device_runner.h"
+#include "cli/exit_status.h"
+#include "cli/leave.h"
+#include "cli/line_sink.h"
+#include "cli/recording_runner.h"
+#include "cli/reports.h"
+#include "cli/tee_window.h"
+#include "cli/terminal_window.h"
+#include "cli/transcript.h"
+#include "cli/watched_runner.h"
 #include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
 #include "platform/clock.h"

@@ -1,12 +1,12 @@
 // Parsing the headless runner's options with CLI11; every mistake becomes one line of text.
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 
-#include "app/version.h"
 #include "platform/console.h"
+#include "version.h"
 
 namespace cli {
 

@@ -2,7 +2,7 @@
 // very run of a single device, and those plugged in later picked up too.
 #pragma once
 
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 // Recording a run's commands in its transcript.
-#include "app/cli_recording_runner.h"
+#include "cli/recording_runner.h"
 
-#include "app/cli_watched_runner.h"
+#include "cli/watched_runner.h"
 #include "fastboot/fastboot_steps.h"
 
 namespace cli {

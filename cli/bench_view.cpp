@@ -1,5 +1,5 @@
 // Drawing the service bench.
-#include "app/cli_bench_view.h"
+#include "cli/bench_view.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // --install-udev-rule on Windows, which has no udev: the USB driver comes with Install Driver.
 #include <iostream>
 
-#include "app/cli_exit_status.h"
-#include "app/cli_udev_rule.h"
+#include "cli/exit_status.h"
+#include "cli/udev_rule.h"
 
 namespace cli {
 

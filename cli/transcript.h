@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/cli_line_sink.h"
+#include "cli/line_sink.h"
 #include "platform/cstring.h"
 
 namespace cli {

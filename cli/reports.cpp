@@ -1,5 +1,5 @@
 // The runner's own reports of a run.
-#include "app/cli_reports.h"
+#include "cli/reports.h"
 
 #include <sstream>
 #include <vector>

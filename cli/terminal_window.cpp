@@ -1,5 +1,5 @@
 // Turning the log box's successive texts into terminal lines.
-#include "app/cli_terminal_window.h"
+#include "cli/terminal_window.h"
 
 #include "ui/string_table.h"
 

@@ -4,7 +4,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 namespace cli {
 

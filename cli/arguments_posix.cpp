@@ -1,5 +1,5 @@
 // The runner's arguments on POSIX: argv as it came.
-#include "app/cli_options.h"
+#include "cli/options.h"
 
 namespace cli {
 

@@ -1,8 +1,9 @@
 // --install-udev-rule on Linux: the install that Install Driver starts.
+#include "driver/udev_rule_posix.h"
+
 #include <iostream>
 
-#include "app/cli_udev_rule.h"
-#include "driver/udev_rule_posix.h"
+#include "cli/udev_rule.h"
 
 namespace cli {
 

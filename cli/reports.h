@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/cli_watched_runner.h"
+#include "cli/watched_runner.h"
 
 namespace cli {
 

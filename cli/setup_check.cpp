@@ -1,5 +1,5 @@
 // Checking the fastboot executable and the nine images before a run.
-#include "app/cli_setup_check.h"
+#include "cli/setup_check.h"
 
 #include <filesystem>
 #include <fstream>
