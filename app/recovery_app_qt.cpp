@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QtGlobal>
 #include <cstdio>
@@ -141,7 +142,16 @@ int main(int argc, char* argv[]) {
                                std::filesystem::current_path(error).native())));
         dlg.exec();
     }
-    // The toolkit's teardown hands what the user copied to the desktop's clipboard manager.
+    // The toolkit's teardown hands what the user copied to the desktop's clipboard manager, as
+    // the plain text it is: the log's own copy would be rendered only then, by a toolkit half
+    // torn down.
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if ((mode == QClipboard::Clipboard && clipboard->ownsClipboard()) ||
+            (mode == QClipboard::Selection && clipboard->ownsSelection())) {
+            clipboard->setText(clipboard->text(mode), mode);
+        }
+    }
     application.reset();
     // A stalled run's threads may still be going: end the process at once, as the system ends
     // a Windows program's threads, without running the program's teardown beneath them.

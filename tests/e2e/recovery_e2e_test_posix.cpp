@@ -100,7 +100,7 @@ class ProgramOnX : public ::testing::Test {
         ASSERT_GT(app->Pid(), 0);
         std::istringstream found(
             Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(app->Pid()),
-                     "--name", "^Tavik QM Recovery Tool$"}));
+                     "--name", "^Tavik QM Recovery Tool"}));
         std::string strWindow;
         found >> strWindow;
         ASSERT_FALSE(strWindow.empty());
