@@ -256,12 +256,12 @@ TEST_F(DialogStart, APortableFolderWhoseNameIsNotUtf8Works) {
             return !window.empty() || !Running(app.Pid());
         },
         60s);
-    const bool opened = !window.empty();
-    EXPECT_TRUE(opened) << "no dialog; the program said: " << app.Finish().output;
-    if (opened) {
-        ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
-        EXPECT_EQ(app.Finish().status, 0);
-    }
+    // A program still showing something else (the folder chooser) is ended, to tell.
+    if (window.empty() && Running(app.Pid())) kill(app.Pid(), SIGKILL);
+    ASSERT_FALSE(window.empty()) << "no dialog within 60 s; the program said: "
+                                 << app.Finish().output;
+    ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
+    EXPECT_EQ(app.Finish().status, 0);
     fs::remove_all(folder);
 }
 
