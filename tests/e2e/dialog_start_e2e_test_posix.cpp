@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::Child;
+using testing_support::EscapeEndsIt;
 using testing_support::Focus;
 using testing_support::Running;
 using testing_support::WaitForWindow;
@@ -97,16 +98,6 @@ class DialogStart : public ::testing::Test {
     }
     bool HasX() const { return !m_display.empty(); }
 
-    // Presses Escape until the program has ended; false when it runs on.
-    static bool EscapeEndsIt(pid_t pid, std::chrono::seconds limit) {
-        return WaitUntil(
-            [&] {
-                Xdotool({"key", "Escape"});
-                return WaitUntil([&] { return !Running(pid); }, 1s);
-            },
-            limit);
-    }
-
     // Types text into the chooser's folder field, replacing what it holds, and accepts.
     static void Choose(const std::string& chooser, const fs::path& folder) {
         ASSERT_TRUE(Focus(chooser, 30s)) << "the folder chooser never had the keyboard";
@@ -123,6 +114,17 @@ class DialogStart : public ::testing::Test {
             EXPECT_EQ(WindowName(window), kTitle + " \u2014 " + folder.string());
         }
         return window;
+    }
+
+    // Presses Enter in app's dialog on folder, waits for the whole run and leaves with Escape.
+    static void RecoverAndLeave(Child& app, const testing_support::UserFolderCopy& folder) {
+        const std::string dialog = Dialog(app, folder.Root());
+        ASSERT_FALSE(dialog.empty());
+        ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; }, 60s))
+            << "the run did not send its 12 commands: " << folder.CallLog();
+        ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program after the run";
     }
 
   private:
@@ -210,13 +212,7 @@ TEST_F(DialogStart, FromTheMenuItAsksForTheFolderRemembersItAndRecovers) {
         ASSERT_FALSE(again.empty()) << "the chooser did not come back";
         ASSERT_NO_FATAL_FAILURE(Choose(again, folder.Root()));
 
-        const std::string dialog = Dialog(app, folder.Root());
-        ASSERT_FALSE(dialog.empty());
-        ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
-        Xdotool({"key", "--clearmodifiers", "Return"});
-        ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; }, 60s))
-            << "the run did not send its 12 commands: " << folder.CallLog();
-        ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program after the run";
+        ASSERT_NO_FATAL_FAILURE(RecoverAndLeave(app, folder));
         EXPECT_EQ(app.Finish().status, 0);
     }
 
@@ -272,13 +268,7 @@ TEST_F(DialogStart, AnUnwritableStateFolderLeavesTheRunGoingWithoutATranscript) 
     std::ofstream(home.Path() / "state") << "a file where the folder would be";
     setenv("XDG_STATE_HOME", (home.Path() / "state").c_str(), 1);
     Child app({TAVIK_PROGRAM, folder.Root().string()});
-    const std::string dialog = Dialog(app, folder.Root());
-    ASSERT_FALSE(dialog.empty());
-    ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
-    Xdotool({"key", "--clearmodifiers", "Return"});
-    ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; }, 60s))
-        << "the run did not send its 12 commands: " << folder.CallLog();
-    ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program after the run";
+    ASSERT_NO_FATAL_FAILURE(RecoverAndLeave(app, folder));
     const testing_support::ChildOutcome outcome = app.Finish();
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.output.find("tavik-recovery: this run has no transcript: cannot make the "

@@ -80,4 +80,13 @@ bool Running(pid_t pid) {
            info.si_pid == 0;
 }
 
+bool EscapeEndsIt(pid_t pid, std::chrono::milliseconds limit) {
+    return WaitUntil(
+        [&] {
+            Xdotool({"key", "Escape"});
+            return WaitUntil([&] { return !Running(pid); }, std::chrono::seconds(1));
+        },
+        limit);
+}
+
 }  // namespace testing_support

@@ -29,4 +29,7 @@ bool Focus(const std::string& window, std::chrono::seconds limit);
 // False once pid has ended; leaves it to be reaped by its owner.
 bool Running(pid_t pid);
 
+// Presses Escape until pid has ended; false when it runs on past limit.
+bool EscapeEndsIt(pid_t pid, std::chrono::milliseconds limit);
+
 }  // namespace testing_support
