@@ -1,20 +1,72 @@
-// The dialog program's choice of folder.
+// The dialog program's command line and choice of folder.
 #include "app/dialog_folder.h"
+
+#include "version.h"
 
 namespace app {
 
-std::optional<std::filesystem::path> DialogFolder(const std::vector<std::string>& arguments,
-                                                  const std::filesystem::path& current,
-                                                  const std::filesystem::path& programFolder,
-                                                  const FolderTest& holdsImages) {
-    if (arguments.size() > 1) return std::nullopt;
-    if (arguments.size() == 1) return std::filesystem::path(arguments.front());
-    return holdsImages(current) ? current : programFolder;
+const char* const kDialogUsage =
+    "Usage: tavik-recovery [--choose-folder] [FOLDER]\n"
+    "Recovers a bricked Tavik QM handheld in fastboot mode: the Tavik QM Recovery Tool dialog.\n"
+    "\n"
+    "  FOLDER           the folder that holds fastboot_images/ (and fastboot/, sounds/)\n"
+    "  --choose-folder  ask for the folder, even when one is remembered\n"
+    "  -h, --help       show this help and leave\n"
+    "  -v, --version    show the version and leave\n"
+    "\n"
+    "Without FOLDER it works in the current folder or the program's own when that holds\n"
+    "fastboot_images/, else in the folder chosen last time, else it asks for one.\n"
+    "Each run's transcript is kept in $XDG_STATE_HOME/tavik-recovery/\n"
+    "(~/.local/state/tavik-recovery/). Without a desktop, use tavik-recovery-cli.\n";
+
+const char* const kDialogVersion = "tavik-recovery " TAVIK_VERSION_TEXT "\n";
+
+DialogCommandLine ParseDialogCommandLine(const std::vector<std::string>& arguments) {
+    DialogCommandLine result;
+    bool options = true;
+    for (const std::string& argument : arguments) {
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && (argument == "-h" || argument == "--help")) {
+            result.help = true;
+        } else if (options && (argument == "-v" || argument == "--version")) {
+            result.version = true;
+        } else if (options && argument == "--choose-folder") {
+            result.chooseFolder = true;
+        } else if (options && argument.size() > 1 && argument[0] == '-') {
+            if (result.error.empty()) result.error = "unknown option '" + argument + "'";
+        } else if (result.folder) {
+            if (result.error.empty()) result.error = "more than one folder given";
+        } else {
+            result.folder = std::filesystem::path(argument);
+        }
+    }
+    if (result.error.empty() && result.chooseFolder && result.folder) {
+        result.error = "--choose-folder asks for the folder; give no FOLDER with it";
+    }
+    return result;
+}
+
+std::optional<std::filesystem::path> StartFolder(
+    const DialogCommandLine& commandLine, const std::filesystem::path& current,
+    const std::filesystem::path& programFolder,
+    const std::optional<std::filesystem::path>& remembered, const FolderTest& holdsImages) {
+    if (commandLine.folder) return commandLine.folder;
+    if (commandLine.chooseFolder) return std::nullopt;
+    if (holdsImages(current)) return current;
+    if (!programFolder.empty() && holdsImages(programFolder)) return programFolder;
+    if (remembered && holdsImages(*remembered)) return remembered;
+    return std::nullopt;
 }
 
 bool HoldsImages(const std::filesystem::path& folder) {
     std::error_code ignored;
     return std::filesystem::is_directory(folder / "fastboot_images", ignored);
+}
+
+std::string NoImagesMessage(const std::filesystem::path& folder) {
+    const std::u8string shown = folder.u8string();
+    return "'" + std::string(shown.begin(), shown.end()) + "' holds no fastboot_images/ folder";
 }
 
 }  // namespace app

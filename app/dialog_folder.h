@@ -1,4 +1,5 @@
-// The folder the dialog program works in, chosen from its command line and where it is found.
+// The Linux dialog program's command line and the folder it works in, chosen from the command
+// line, where it is started, where it lies and what it remembers.
 #pragma once
 
 #include <filesystem>
@@ -9,17 +10,36 @@
 
 namespace app {
 
+struct DialogCommandLine {
+    bool help = false;
+    bool version = false;
+    bool chooseFolder = false;  // ask even when a folder is remembered
+    std::optional<std::filesystem::path> folder;
+    std::string error;  // one line; empty when the command line is good
+};
+
+// The arguments after the program's name, as the toolkit leaves them. "--" ends the options.
+DialogCommandLine ParseDialogCommandLine(const std::vector<std::string>& arguments);
+
+// What --help and --version print.
+extern const char* const kDialogUsage;
+extern const char* const kDialogVersion;
+
 using FolderTest = std::function<bool(const std::filesystem::path&)>;
 
-// The one argument when given; else current when it holds the images (holdsImages), so a start
-// from a terminal in a user's folder works there; else programFolder, so a start from a file
-// manager works in a portable folder. nullopt for more than one argument.
-std::optional<std::filesystem::path> DialogFolder(const std::vector<std::string>& arguments,
-                                                  const std::filesystem::path& current,
-                                                  const std::filesystem::path& programFolder,
-                                                  const FolderTest& holdsImages);
+// The folder to work in without asking: the argument; else current when it holds the images
+// (holdsImages), so a start from a terminal in a user's folder works there; else programFolder
+// when it does, so a portable folder works from a file manager; else the remembered folder when
+// it still does. nullopt: the user is to be asked (always with --choose-folder).
+std::optional<std::filesystem::path> StartFolder(
+    const DialogCommandLine& commandLine, const std::filesystem::path& current,
+    const std::filesystem::path& programFolder,
+    const std::optional<std::filesystem::path>& remembered, const FolderTest& holdsImages);
 
 // True when folder holds fastboot_images/.
 bool HoldsImages(const std::filesystem::path& folder);
+
+// Why folder is no folder to work in, without a full stop.
+std::string NoImagesMessage(const std::filesystem::path& folder);
 
 }  // namespace app

@@ -1,43 +1,158 @@
 // tavik-recovery: the Linux dialog program. Chooses its folder, shows the modal main dialog,
 // then ends the program, threads of a run that is still going included.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/dialog_composition.h"
 #include "app/dialog_folder.h"
+#include "app/dialog_folder_qt.h"
+#include "app/run_transcripts.h"
 #include "driver/udev_rule_posix.h"
+#include "platform/program_file.h"
 #include "ui/recovery_dlg_qt.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDisplay = 6;
+
+void SayNoDisplay() {
+    const char* const display = std::getenv("DISPLAY");
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string where = "there is none here";
+    if (display && *display) where = std::string("DISPLAY ") + display + " cannot be opened";
+    if (wayland && *wayland)
+        where = std::string("WAYLAND_DISPLAY ") + wayland + " cannot be opened";
+    std::fprintf(stderr,
+                 "tavik-recovery: needs a graphical session (X11 or Wayland), and %s; in a "
+                 "terminal, use tavik-recovery-cli\n",
+                 where.c_str());
+}
+
+// Qt's messages while it opens the display: held back, and on its fatal failure (no display it
+// can open) replaced by our one line and status, in place of its abort.
+std::vector<QString>* g_heldMessages = nullptr;
+
+void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        SayNoDisplay();
+        _exit(kExitNoDisplay);
+    }
+    g_heldMessages->push_back(qFormatLogMessage(type, context, message));
+}
+
+// Opens the display: Wayland natively where the session has one, else X11 (XWayland too).
+std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+        } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            SayNoDisplay();
+            return nullptr;
+        }
+    }
+    std::vector<QString> held;
+    g_heldMessages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(HoldOrFail);
     // Takes the toolkit's own options out of argv.
-    QApplication application(argc, argv);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    g_heldMessages = nullptr;
+    for (const QString& message : held) std::fprintf(stderr, "%s\n", qPrintable(message));
+    return application;
+}
+
+std::string Shown(const std::filesystem::path& folder) {
+    const std::u8string text = folder.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Help and version need no display.
+    {
+        const app::DialogCommandLine early =
+            app::ParseDialogCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (early.help || early.version) {
+            std::fputs(early.help ? app::kDialogUsage : app::kDialogVersion, stdout);
+            return 0;
+        }
+    }
+    std::unique_ptr<QApplication> application = OpenDisplay(argc, argv);
+    if (!application) return kExitNoDisplay;
+
+    const app::DialogCommandLine commandLine =
+        app::ParseDialogCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!commandLine.error.empty()) {
+        std::fprintf(stderr, "tavik-recovery: %s (see --help)\n", commandLine.error.c_str());
+        return kExitUsage;
+    }
+    if (commandLine.folder && !app::HoldsImages(*commandLine.folder)) {
+        std::fprintf(stderr,
+                     "tavik-recovery: %s; give the folder that holds the firmware images (see "
+                     "--help)\n",
+                     app::NoImagesMessage(*commandLine.folder).c_str());
+        return kExitUsage;
+    }
 
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    const auto folder =
-        app::DialogFolder(std::vector<std::string>(argv + 1, argv + argc), current,
-                          QCoreApplication::applicationDirPath().toStdString(), &app::HoldsImages);
+    const std::optional<std::filesystem::path> remembered = app::RememberedFolder();
+    std::optional<std::filesystem::path> folder = app::StartFolder(
+        commandLine, current, platform::ProgramFolder(), remembered, &app::HoldsImages);
     if (!folder) {
-        std::fputs("usage: tavik-recovery [FOLDER]\n", stderr);
-        return 2;
+        const char* const home = std::getenv("HOME");
+        folder = app::AskForFolder(remembered ? *remembered
+                                   : home     ? std::filesystem::path(home)
+                                              : current);
+        if (!folder) return 0;  // the user gave up
+        app::RememberFolder(*folder);
+    } else if (commandLine.folder) {
+        app::RememberFolder(*folder);
     }
     // The run finds fastboot, the images and the sounds relative to the current directory.
     std::filesystem::current_path(*folder, error);
     if (error) {
-        std::fprintf(stderr, "tavik-recovery: cannot work in %s: %s\n", folder->c_str(),
+        std::fprintf(stderr, "tavik-recovery: cannot work in '%s': %s\n", Shown(*folder).c_str(),
                      error.message().c_str());
-        return 2;
+        return kExitUsage;
     }
 
     {
-        CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions([] { driver::LaunchUdevRuleInstall(); }));
+        ui::DialogActions actions =
+            app::ComposeDialogActions([] { driver::LaunchUdevRuleInstall(); });
+        app::RecordEachRun(actions, app::TranscriptFolder());
+        CR58_QN_RecoveryDlg dlg(std::move(actions));
+        // Which folder the run works in, before anything is sent to the device.
+        dlg.setWindowTitle(dlg.windowTitle() + QStringLiteral(" \u2014 ") +
+                           QFile::decodeName(QByteArray::fromStdString(
+                               std::filesystem::current_path(error).native())));
         dlg.exec();
     }
+    // The toolkit's teardown hands what the user copied to the desktop's clipboard manager, as
+    // the plain text it is: the log's own copy would be rendered only then, by a toolkit half
+    // torn down.
+    QClipboard* const clipboard = QGuiApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if ((mode == QClipboard::Clipboard && clipboard->ownsClipboard()) ||
+            (mode == QClipboard::Selection && clipboard->ownsSelection())) {
+            clipboard->setText(clipboard->text(mode), mode);
+        }
+    }
+    application.reset();
     // A stalled run's threads may still be going: end the process at once, as the system ends
     // a Windows program's threads, without running the program's teardown beneath them.
     std::fflush(nullptr);

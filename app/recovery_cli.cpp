@@ -12,7 +12,6 @@
 #include "cli/recording_runner.h"
 #include "cli/reports.h"
 #include "cli/setup_check.h"
-#include "cli/tee_window.h"
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/udev_rule.h"
@@ -23,6 +22,7 @@
 #include "platform/sound.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
+#include "ui/tee_window.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int Recover(const Options& options) {
     }
     run.terminal = std::make_shared<TerminalWindow>(std::cout, platform::TerminalOf(stdout));
     std::shared_ptr<ui::Window> window = run.terminal;
-    if (run.logWindow) window = std::make_shared<TeeWindow>(run.terminal, run.logWindow);
+    if (run.logWindow) window = std::make_shared<ui::TeeWindow>(run.terminal, run.logWindow);
     run.runner = std::make_shared<WatchedRunner>(console, [terminal = run.terminal] {
         return terminal->WaitForEnd(std::chrono::milliseconds(0)).step;
     });

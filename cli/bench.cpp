@@ -20,7 +20,6 @@
 #include "cli/line_sink.h"
 #include "cli/recording_runner.h"
 #include "cli/reports.h"
-#include "cli/tee_window.h"
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/watched_runner.h"
@@ -31,6 +30,7 @@
 #include "platform/sound.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
+#include "ui/tee_window.h"
 
 namespace cli {
 namespace {
@@ -197,7 +197,7 @@ void Bench::Start(const std::string& path) {
         [this, path](const std::string& line) { m_view.DeviceLine(path, line); });
     run->window = std::make_shared<TerminalWindow>(*run->lines, platform::Terminal::kNone);
     std::shared_ptr<ui::Window> window = run->window;
-    if (run->logWindow) window = std::make_shared<TeeWindow>(run->window, run->logWindow);
+    if (run->logWindow) window = std::make_shared<ui::TeeWindow>(run->window, run->logWindow);
     run->runner = std::make_shared<WatchedRunner>(
         std::make_shared<DeviceRunner>(console, path),
         [window = run->window] { return window->WaitForEnd({}).step; });

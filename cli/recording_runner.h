@@ -19,6 +19,7 @@ class RecordingRunner final : public fastboot::CommandRunner {
                     std::function<bool(const CString&)> findsDevice);
 
     CString Run(const CString& strCommand, const CString& strArgument) override;
+    bool CanStart(const CString& strCommand) override { return m_inner->CanStart(strCommand); }
 
   private:
     const std::shared_ptr<fastboot::CommandRunner> m_inner;

@@ -48,7 +48,8 @@ std::string SecondsTaken(std::chrono::steady_clock::duration took) {
 }
 
 std::shared_ptr<Transcript> Transcript::Open(const std::filesystem::path& file,
-                                             const std::string& heading, std::string& error) {
+                                             const std::string& heading, std::string& error,
+                                             const std::string& program) {
     const std::string shown = platform::ShownPath(file, stderr);
     std::error_code ignored;
     if (std::filesystem::is_directory(file, ignored)) {
@@ -64,7 +65,7 @@ std::shared_ptr<Transcript> Transcript::Open(const std::filesystem::path& file,
     }
     std::shared_ptr<Transcript> transcript(new Transcript(std::move(stream)));
     std::lock_guard<std::mutex> lock(transcript->m_lock);
-    transcript->WriteLocked("\n=== tavik-recovery-cli " TAVIK_VERSION_TEXT ", " + Stamp(true) +
+    transcript->WriteLocked("\n=== " + program + " " TAVIK_VERSION_TEXT ", " + Stamp(true) +
                             " UTC: " + heading + "\n");
     return transcript;
 }

@@ -17,9 +17,11 @@ namespace cli {
 class Transcript {
   public:
     // Opens file for appending and writes the run's heading (what names the run: the folder,
-    // and the device with --all). Null, with error set to one line, when it cannot.
+    // and the device with --all) after the program's name. Null, with error set to one line,
+    // when it cannot.
     static std::shared_ptr<Transcript> Open(const std::filesystem::path& file,
-                                            const std::string& heading, std::string& error);
+                                            const std::string& heading, std::string& error,
+                                            const std::string& program = "tavik-recovery-cli");
     Transcript(const Transcript&) = delete;
     Transcript& operator=(const Transcript&) = delete;
 

@@ -41,6 +41,7 @@ class WatchedRunner final : public fastboot::CommandRunner {
                   std::function<std::string()> stepShown);
 
     CString Run(const CString& strCommand, const CString& strArgument) override;
+    bool CanStart(const CString& strCommand) override { return m_inner->CanStart(strCommand); }
 
     Report Now();
     // From now on no command starts, and the thread whose command ends is held for good: the

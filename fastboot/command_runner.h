@@ -12,6 +12,11 @@ namespace fastboot {
 // A command that cannot be run gives an empty text. Implemented once per OS.
 CString RunCommand(CString strCommand, CString strArgument);
 
+// False when the program of strCommand (its first word) is nowhere to be started: on Linux, no
+// such file in the folder nor on PATH, or one that cannot be started. Windows keeps its wait as
+// it always was and says true.
+bool ProgramCanStart(const CString& strCommand);
+
 // The joined command line; over kMaxCommandLine characters it is never run.
 CString JoinCommandLine(const CString& strCommand, const CString& strArgument);
 constexpr int kMaxCommandLine = 1023;
@@ -24,6 +29,8 @@ class CommandRunner {
   public:
     virtual ~CommandRunner() = default;
     virtual CString Run(const CString& strCommand, const CString& strArgument) = 0;
+    // Whether strCommand's program can be started at all; a runner that cannot tell says yes.
+    virtual bool CanStart(const CString& /*strCommand*/) { return true; }
 };
 
 // Runs commands for real, through RunCommand.
@@ -32,6 +39,7 @@ class ConsoleCommandRunner final : public CommandRunner {
     CString Run(const CString& strCommand, const CString& strArgument) override {
         return RunCommand(strCommand, strArgument);
     }
+    bool CanStart(const CString& strCommand) override { return ProgramCanStart(strCommand); }
 };
 
 }  // namespace fastboot

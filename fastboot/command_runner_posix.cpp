@@ -69,6 +69,11 @@ void Reap(pid_t pid) {
 
 }  // namespace
 
+bool ProgramCanStart(const CString& strCommand) {
+    const std::vector<std::string> args = SplitArguments(strCommand.str());
+    return !args.empty() && platform::ProgramProblems(platform::ProgramToRun(args[0])).empty();
+}
+
 CString RunCommand(CString strCommand, CString strArgument) {
     const CString strLine = JoinCommandLine(strCommand, strArgument);
     if (strLine.GetLength() > kMaxCommandLine) return CString();

@@ -31,6 +31,8 @@ CString FastbootSteps::QueryDevices() { return CleanDeviceList(ListDevices()); }
 
 CString FastbootSteps::ListDevices() { return m_runner.Run("fastboot\\fastboot devices", ""); }
 
+bool FastbootSteps::FastbootCanStart() { return m_runner.CanStart("fastboot\\fastboot"); }
+
 int FastbootSteps::Flash(const char* pszCommand, const CString& strFolder, const char* pszImage) {
     return JudgeStepOutput(m_runner.Run(CString(pszCommand) + strFolder + pszImage, ""));
 }

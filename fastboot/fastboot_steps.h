@@ -15,6 +15,8 @@ class FastbootSteps {
     CString QueryDevices();
     // The same command; the listing as fastboot printed it, uncleaned.
     CString ListDevices();
+    // Whether "fastboot\fastboot" can be started at all; nothing is sent.
+    bool FastbootCanStart();
     // Each sends "fastboot\fastboot flash <partition> <folder><image>"; waits for the write.
     int FlashResizeBootloader(const CString& strFolder);
     int FlashFwbl1(const CString& strFolder);

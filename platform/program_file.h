@@ -1,6 +1,7 @@
 // The programs the tool starts: where each one is, and what would keep it from starting.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,9 @@ std::string ProgramFile(const std::string& path);
 // the program of the same name found on PATH (the system's fastboot); path when neither is.
 std::string ProgramToRun(const std::string& path);
 std::vector<std::string> ProgramProblems(const std::string& file);
+
+// On Linux: the folder that holds the running program, as the system names it (bytes, whatever
+// their encoding); empty when the system does not say.
+std::filesystem::path ProgramFolder();
 
 }  // namespace platform

@@ -60,6 +60,12 @@ std::string ProgramToRun(const std::string& path) {
     return path;
 }
 
+std::filesystem::path ProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path();
+}
+
 std::vector<std::string> ProgramProblems(const std::string& file) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return {"is missing"};

@@ -3,6 +3,7 @@
 // desktop theme's default alert.
 #include "platform/sound_posix.h"
 
+#include <alsa/asoundlib.h>
 #include <canberra.h>
 #include <sys/stat.h>
 
@@ -47,9 +48,15 @@ class DesktopSound final : public Sound {
     const std::string m_installedFolder;
 };
 
+// ALSA's own error printer, which writes to stderr for every device it cannot open.
+void Unprinted(const char*, int, const char*, int, const char*, ...) {}
+
 class CanberraSounds final : public DesktopSounds {
   public:
     CanberraSounds() {
+        // Where libcanberra plays through ALSA, a machine without a sound device is ours to
+        // report, and silent is what we report.
+        snd_lib_error_set_handler(&Unprinted);
         if (ca_context_create(&m_context) != CA_SUCCESS) {
             m_context = nullptr;
             return;
@@ -68,8 +75,18 @@ class CanberraSounds final : public DesktopSounds {
     CanberraSounds& operator=(const CanberraSounds&) = delete;
 
     bool PlayFile(const std::string& file) override {
-        return m_context && ca_context_play(m_context, kSoundId, CA_PROP_MEDIA_FILENAME,
-                                            file.c_str(), nullptr) == CA_SUCCESS;
+        if (!m_context) return false;
+        if (ca_context_play(m_context, kSoundId, CA_PROP_MEDIA_FILENAME, file.c_str(), nullptr) ==
+            CA_SUCCESS) {
+            return true;
+        }
+        // The file is there (see CueFile), so nothing can play it: no sound device. Silent from
+        // now on, rather than trying again for every cue.
+        if (Exists(file)) {
+            ca_context_destroy(m_context);
+            m_context = nullptr;
+        }
+        return false;
     }
     void PlayAlert() override {
         if (m_context) ca_context_play(m_context, kSoundId, CA_PROP_EVENT_ID, kAlertEvent, nullptr);

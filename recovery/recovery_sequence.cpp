@@ -21,6 +21,7 @@ using ui::ThreadParams;
 constexpr unsigned kAfterConnectMs = 2000;
 constexpr unsigned kAfterRebootMs = 2000;
 constexpr unsigned kAfterReconnectMs = 1000;
+constexpr unsigned kNoFastbootPauseMs = 1000;
 
 using FlashStep = int (fastboot::FastbootSteps::*)(const CString&);
 
@@ -49,17 +50,27 @@ bool BeginRunThread(platform::ThreadProc pfnProc, std::unique_ptr<ThreadParams> 
     return true;
 }
 
-// Polls until the listing is exactly the board. onNoPermission, when given, is called the first
-// time a listing names a device this user may not open; the wait goes on, so a permission
-// granted meanwhile lets the run start by itself. The check reads the listing as printed: the
+// What a device wait shows the first time each case arises; either may be empty. The wait goes
+// on, so a permission granted or a fastboot installed meanwhile lets the run start by itself.
+struct WaitHints {
+    std::function<void()> onNoPermission;  // a listing names a device this user may not open
+    std::function<void()> onNoFastboot;    // no fastboot can be started at all
+};
+
+// Polls until the listing is exactly the board. The check reads the listing as printed: the
 // cleaned one has lost the tab that ends the older client's "no permissions".
-void WaitForDevice(fastboot::FastbootSteps& steps, std::function<void()> onNoPermission) {
+void WaitForDevice(fastboot::FastbootSteps& steps, platform::Clock& clock, WaitHints hints) {
     const CString strExpected = kExpectedDevice;
     CString strListing;
     do {
         strListing = steps.ListDevices();
-        if (onNoPermission && fastboot::ListsInaccessibleDevice(strListing)) {
-            std::exchange(onNoPermission, nullptr)();
+        if (hints.onNoPermission && fastboot::ListsInaccessibleDevice(strListing)) {
+            std::exchange(hints.onNoPermission, nullptr)();
+        }
+        if (strListing.IsEmpty() && !steps.FastbootCanStart()) {
+            if (hints.onNoFastboot) std::exchange(hints.onNoFastboot, nullptr)();
+            // Until fastboot is there, polling back to back would only burn the processor.
+            clock.Sleep(kNoFastbootPauseMs);
         }
     } while (!(fastboot::CleanDeviceList(strListing) == strExpected));
 }
@@ -91,7 +102,16 @@ unsigned RecoveryThreadProc(void* pParam) {
 
     state.FocusLog();
     state.ShowText(strPrompt);
-    WaitForDevice(steps, [&] { state.ShowText(strPrompt + "\r\n" + LoadText(IDS_NO_PERMISSION)); });
+    bool bDriverOffered = false;
+    WaitForDevice(steps, state.Clock(),
+                  {[&] {
+                       state.ShowText(strPrompt + "\r\n" + LoadText(IDS_NO_PERMISSION));
+                       // The hint names Install Driver: it can be pressed while the wait goes on.
+                       state.EnableButton(Button::Driver, true);
+                       bDriverOffered = true;
+                   },
+                   [&] { state.ShowText(strPrompt + "\r\n" + LoadText(IDS_NO_FASTBOOT)); }});
+    if (bDriverOffered) state.EnableButton(Button::Driver, false);
 
     state.FocusLog();
     state.Sound().Play(kCueStart);
@@ -113,7 +133,7 @@ unsigned RecoveryThreadProc(void* pParam) {
     state.Clock().Sleep(kAfterRebootMs);
     // No hint here: the device was opened moments ago, and while udev applies the rules to the
     // rebooted device a listing may briefly say "no permissions".
-    WaitForDevice(steps, nullptr);
+    WaitForDevice(steps, state.Clock(), {});
     state.Clock().Sleep(kAfterReconnectMs);
 
     int nFailure = 0;

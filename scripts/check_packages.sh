@@ -120,7 +120,8 @@ check "deb: depends on the shared libraries it links" \
 check "deb: depends on Qt's widgets and libcanberra" \
     eval 'has "$depends" "libqt6widgets6 (>=" && has "$depends" "libcanberra0 (>="'
 check "deb: links no GUI toolkit into the sound" lacks "$depends" 'libcanberra-gtk'
-check "deb: recommends pkexec for Install Driver" test "$(field Recommends)" = pkexec
+check "deb: recommends pkexec for Install Driver and Qt's Wayland plugin" \
+    test "$(field Recommends)" = "pkexec, qt6-wayland"
 root=$scratch/deb
 dpkg-deb -x "$deb" "$root" 2>/dev/null
 check "deb: /usr/bin holds the dialog and the runner" \
@@ -147,6 +148,8 @@ check "deb: the .desktop file starts the dialog" grep -qx 'Exec=tavik-recovery %
 check "deb: the .desktop file's name is the dialog's caption" \
     grep -qx 'Name=Tavik QM Recovery Tool' "$desktop"
 check "deb: the .desktop file's icon is installed" grep -qx 'Icon=tavik-recovery' "$desktop"
+check "deb: the .desktop file offers another folder" \
+    grep -qx 'Exec=tavik-recovery --choose-folder' "$desktop"
 for size in 16 32 48 256; do
     check "deb: ${size}x$size icon" has \
         "$(file -b "$root/usr/share/icons/hicolor/${size}x$size/apps/tavik-recovery.png" 2>&1)" \

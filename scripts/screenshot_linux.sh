@@ -32,7 +32,7 @@ cp -r "$build/user-folder" "$work/folder"
 rm -rf "$work/folder/fastboot/calls.log" "$work/folder/fastboot/state"
 (cd "$work/folder" && QT_QPA_PLATFORM=xcb exec ./tavik-recovery) &
 app=$!
-window=$(xdotool search --sync --onlyvisible --pid "$app" --name '^Tavik QM Recovery Tool$' | head -n 1)
+window=$(xdotool search --sync --all --onlyvisible --pid "$app" --name '^Tavik QM Recovery Tool' | head -n 1)
 xdotool windowfocus --sync "$window" key Return
 
 # The run ends with its second reboot.

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev
-    dpkg-dev lintian zip unzip libcli11-dev libcanberra-dev qt6-base-dev fonts-dejavu-core desktop-file-utils
-    xvfb xauth xdotool)
+    dpkg-dev lintian zip unzip libcli11-dev libcanberra-dev libasound2-dev qt6-base-dev fonts-dejavu-core desktop-file-utils
+    xvfb xauth xdotool libxcb1-dev)
 if [ "${1:-}" != "--native" ]; then
     packages+=(
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64

@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "ui/run_state.h"
+#include "ui/tee_window.h"
 
 namespace ui {
 
@@ -16,6 +18,15 @@ struct DialogActions {
     std::function<bool(const std::shared_ptr<RunState>&)> start;
     // What Install Driver does; returns at once.
     std::function<void()> installDriver;
+    // Shown every window call of the dialog's runs as well (a transcript); may be null.
+    std::shared_ptr<Window> echo = nullptr;
 };
+
+// The window a dialog's runs use: its own, and the echo when there is one.
+inline std::shared_ptr<Window> RunWindow(std::shared_ptr<Window> dialogWindow,
+                                         const DialogActions& actions) {
+    if (!actions.echo) return dialogWindow;
+    return std::make_shared<TeeWindow>(std::move(dialogWindow), actions.echo);
+}
 
 }  // namespace ui

@@ -72,7 +72,8 @@ CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWi
       m_fontDriver(CreateFixedsys(24, 10)),
       m_window(std::move(pWindow)),
       m_actions(std::move(actions)),
-      m_state(std::make_shared<ui::RunState>(m_window, m_actions.services)) {
+      m_state(
+          std::make_shared<ui::RunState>(ui::RunWindow(m_window, m_actions), m_actions.services)) {
     const CString strTitle = LoadText(IDS_TITLE);
     setWindowTitle(ui::ControlText(strTitle));
     setWindowIcon(QIcon(QStringLiteral(":/ui/recovery.ico")));

@@ -35,7 +35,8 @@ CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWi
       m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       m_window(std::move(pWindow)),
       m_actions(std::move(actions)) {
-    m_state = std::make_shared<ui::RunState>(m_window, m_actions.services);
+    m_state =
+        std::make_shared<ui::RunState>(ui::RunWindow(m_window, m_actions), m_actions.services);
 }
 
 CR58_QN_RecoveryDlg::~CR58_QN_RecoveryDlg() {

@@ -1,5 +1,5 @@
-// The Linux dialog program's folder: the argument, else a current directory with the images,
-// else the program's own folder.
+// The Linux dialog program's command line and folder: the argument, else a current directory
+// with the images, else the program's own folder with them, else the remembered one; else ask.
 #include "app/dialog_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +15,84 @@ namespace {
 
 using std::filesystem::path;
 
-TEST(DialogFolder, ArgumentThenImagesInTheCurrentDirectoryThenTheProgramsFolder) {
-    const path current = "/home/user/work";
-    const path program = "/opt/tavik";
+TEST(DialogFolder, ArgumentThenImagesHereThenBesideTheProgramThenRememberedElseAsk) {
+    const path current = "/home/user";
+    const path program = "/usr/bin";
+    const path remembered = "/home/user/tavik";
     const struct {
         const char* what;
         std::vector<std::string> arguments;
         std::set<path> withImages;
-        std::optional<path> folder;
+        std::optional<path> remembered;
+        std::optional<path> folder;  // nullopt: ask
     } cases[] = {
-        {"the one argument", {"/media/stick"}, {current, program}, path("/media/stick")},
-        {"a relative argument", {"folder"}, {}, path("folder")},
-        {"no argument, images here", {}, {current, program}, current},
-        {"no argument, images only beside the program", {}, {program}, program},
-        {"no argument, no images anywhere", {}, {}, program},
-        {"two arguments", {"/a", "/b"}, {current}, std::nullopt},
+        {"the one argument",
+         {"/media/stick"},
+         {current, program},
+         remembered,
+         path("/media/stick")},
+        {"a relative argument", {"folder"}, {}, std::nullopt, path("folder")},
+        {"no argument, images here", {}, {current, program, remembered}, remembered, current},
+        {"no argument, images only beside the program",
+         {},
+         {program, remembered},
+         remembered,
+         program},
+        {"from the menu, a folder remembered", {}, {remembered}, remembered, remembered},
+        {"from the menu, the first time", {}, {}, std::nullopt, std::nullopt},
+        {"from the menu, the remembered folder lost its images", {}, {}, remembered, std::nullopt},
+        {"--choose-folder asks even where images are",
+         {"--choose-folder"},
+         {current, program, remembered},
+         remembered,
+         std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto folder = app::DialogFolder(
-            c.arguments, current, program,
+        const app::DialogCommandLine commandLine = app::ParseDialogCommandLine(c.arguments);
+        ASSERT_EQ(commandLine.error, "") << c.what;
+        const auto folder = app::StartFolder(
+            commandLine, current, program, c.remembered,
             [&c](const path& candidate) { return c.withImages.count(candidate) > 0; });
         EXPECT_EQ(folder, c.folder) << c.what;
     }
+}
+
+TEST(DialogFolder, CommandLineAsADesktopProgramReadsIt) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool help, version, chooseFolder;
+        std::optional<path> folder;
+        std::string error;
+    } cases[] = {
+        {{"--help"}, true, false, false, std::nullopt, ""},
+        {{"-h"}, true, false, false, std::nullopt, ""},
+        {{"--version"}, false, true, false, std::nullopt, ""},
+        {{"-v"}, false, true, false, std::nullopt, ""},
+        {{"/media/stick", "--help"}, true, false, false, path("/media/stick"), ""},
+        {{"--choose-folder"}, false, false, true, std::nullopt, ""},
+        {{"--", "--help"}, false, false, false, path("--help"), ""},
+        {{"-"}, false, false, false, path("-"), ""},
+        {{"--bogus"}, false, false, false, std::nullopt, "unknown option '--bogus'"},
+        {{"/a", "/b"}, false, false, false, path("/a"), "more than one folder given"},
+        {{"--choose-folder", "/a"},
+         false,
+         false,
+         true,
+         path("/a"),
+         "--choose-folder asks for the folder; give no FOLDER with it"},
+    };
+    for (const auto& c : cases) {
+        const app::DialogCommandLine got = app::ParseDialogCommandLine(c.arguments);
+        const std::string what = c.arguments.front() + " ...";
+        EXPECT_EQ(got.help, c.help) << what;
+        EXPECT_EQ(got.version, c.version) << what;
+        EXPECT_EQ(got.chooseFolder, c.chooseFolder) << what;
+        EXPECT_EQ(got.folder, c.folder) << what;
+        EXPECT_EQ(got.error, c.error) << what;
+    }
+    EXPECT_EQ(std::string(app::kDialogUsage).rfind("Usage: tavik-recovery ", 0), 0u);
+    EXPECT_NE(std::string(app::kDialogUsage).find("tavik-recovery-cli"), std::string::npos);
+    EXPECT_EQ(std::string(app::kDialogVersion).rfind("tavik-recovery 1.", 0), 0u);
 }
 
 TEST(DialogFolder, ImagesMeanAFolderNamedFastbootImages) {
@@ -51,6 +107,8 @@ TEST(DialogFolder, ImagesMeanAFolderNamedFastbootImages) {
     EXPECT_FALSE(app::HoldsImages(root / "file"));
     EXPECT_FALSE(app::HoldsImages(root / "without"));
     EXPECT_FALSE(app::HoldsImages(root / "missing"));
+    EXPECT_EQ(app::NoImagesMessage(root / "without"),
+              "'" + (root / "without").string() + "' holds no fastboot_images/ folder");
     std::filesystem::remove_all(root);
 }
 

@@ -17,45 +17,16 @@
 #include <vector>
 
 #include "tests/cli/user_folder_copy.h"
+#include "tests/e2e/x_session_posix.h"
 #include "tests/support/child_process_posix.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs xdotool with args and returns what it printed; waits for that process only.
-std::string Xdotool(const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>("xdotool")};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const bool bStarted =
-        posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string output;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-    close(fds[0]);
-    if (bStarted) waitpid(pid, nullptr, 0);
-    return output;
-}
-
-// Waits for a record to appear; the limit only bounds a failure.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using testing_support::EscapeEndsIt;
+using testing_support::Running;
+using testing_support::WaitUntil;
+using testing_support::Xdotool;
 
 std::vector<std::string> CommandsBesidesListings(const std::string& strCallLog) {
     std::vector<std::string> commands;
@@ -64,23 +35,6 @@ std::vector<std::string> CommandsBesidesListings(const std::string& strCallLog) 
         if (line != "fastboot/fastboot devices") commands.push_back(line);
     }
     return commands;
-}
-
-// Leaves an ended child to be reaped by its owner.
-bool Running(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
-}
-
-// Presses Escape until the program has ended; false when it runs on.
-bool EscapeEndsIt(pid_t pid, std::chrono::seconds limit) {
-    return WaitUntil(
-        [&] {
-            Xdotool({"key", "Escape"});
-            return WaitUntil([&] { return !Running(pid); }, 1s);
-        },
-        limit);
 }
 
 // The program started from elsewhere, as a file manager starts it, so that it works in its
@@ -100,7 +54,7 @@ class ProgramOnX : public ::testing::Test {
         ASSERT_GT(app->Pid(), 0);
         std::istringstream found(
             Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(app->Pid()),
-                     "--name", "^Tavik QM Recovery Tool$"}));
+                     "--name", "^Tavik QM Recovery Tool"}));
         std::string strWindow;
         found >> strWindow;
         ASSERT_FALSE(strWindow.empty());

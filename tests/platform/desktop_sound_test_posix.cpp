@@ -1,11 +1,13 @@
 // Sound cues on Linux: which file each cue plays (the folder's sounds/, then the installed
 // ones, else the desktop's alert) and that every request first ends the one before it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -124,6 +126,39 @@ TEST_F(DesktopSoundTest, EachRequestEndsTheOneBeforeItAndStopAllEndsTheLast) {
     sound->StopAll();
     EXPECT_EQ(events, (std::vector<std::string>{"cancel", "file:./sounds/start.wav", "cancel",
                                                 "file:./sounds/ing.wav", "cancel"}));
+}
+
+// A machine without a sound device, made on any machine: libcanberra through ALSA, whose
+// default device is a card that is not there.
+TEST_F(DesktopSoundTest, NoSoundDeviceWritesNothingToStderr) {
+    WriteCue("sounds/fin.wav");
+    fs::copy_file(TAVIK_SOURCE_DIR "/assets/sounds/fin.wav", "sounds/fin.wav",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(m_root / "alsa.conf") << "pcm.!default { type hw card nosuchcard }\n";
+    setenv("CANBERRA_DRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", (m_root / "alsa.conf").c_str(), 1);
+
+    fflush(stderr);
+    const int saved = dup(2);
+    const fs::path captured = m_root / "stderr.txt";
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    {
+        const auto sound = platform::MakeDesktopSound(platform::MakeCanberraSounds(), "");
+        for (int cue = 0; cue < 5; ++cue) sound->Play(recovery::kCueFinish);
+        sound->StopAll();
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    unsetenv("CANBERRA_DRIVER");
+    unsetenv("ALSA_CONFIG_PATH");
+
+    std::ifstream in(captured);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "");
 }
 
 // libcanberra itself, with or without a sound device on this machine.

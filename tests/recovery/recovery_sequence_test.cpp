@@ -239,6 +239,20 @@ TEST_P(NoPermissionWaitTest, SaysOnceUnderThePromptHowToGetAccessAndWaitsOn) {
     EXPECT_EQ(texts[GetParam().hinted ? 2 : 1], "Connected") << "nothing else before it";
     EXPECT_EQ(Commands().size(), kAllCommands.size() + 3) << "the wait went on";
     EXPECT_EQ(window->Text(), CompletedLog());
+
+    // What the hint names can be pressed while it shows, and no longer once the device is found.
+    const std::vector<std::string> all = events->Events();
+    const auto connected = IndexOf(all, "text:Connected");
+    ASSERT_GE(connected, 0);
+    std::vector<std::string> driver;
+    for (auto i = std::max<std::ptrdiff_t>(IndexOf(all, "text:" + hinted), 0); i < connected; ++i) {
+        if (all[i].starts_with("enable:Driver")) driver.push_back(all[i]);
+    }
+    const std::vector<std::string> expected =
+        GetParam().hinted ? std::vector<std::string>{"enable:Driver=1", "enable:Driver=0"}
+                          : std::vector<std::string>{"enable:Driver=0"};
+    EXPECT_EQ(driver, expected) << "Install Driver between the "
+                                << (GetParam().hinted ? "hint" : "start") << " and Connected";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,6 +264,34 @@ INSTANTIATE_TEST_SUITE_P(
                       PermissionCase{"nothing", "", false},
                       PermissionCase{"other_serial", "R58QN0001\tfastboot\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A machine without any fastboot: said once under the prompt, then the wait goes on at a calm
+// pace, and the run starts by itself once fastboot is installed (here after 30 s).
+TEST_F(RecoveryRunTest, NoFastbootIsSaidOnceAndTheWaitGoesOnWithoutSpinning) {
+    fastbootThere = [&](const std::string& command) {
+        EXPECT_EQ(command, "fastboot\\fastboot");
+        return clock.Now() >= 30000;
+    };
+    device = [&](const std::string&, int) -> std::optional<ScriptedRunner::Answer> {
+        // A program that cannot be started gives an empty text.
+        if (clock.Now() < 30000) return ScriptedRunner::Answer{""};
+        return std::nullopt;
+    };
+    StartAndRun();
+
+    const std::string prompt = "Please connect a Tavik QM in fastboot mode.";
+    const std::string hinted = prompt + "\r\n" + LoadText(IDS_NO_FASTBOOT).str();
+    const auto texts = events->With("text:");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], prompt);
+    EXPECT_EQ(texts[1], hinted);
+    EXPECT_EQ(texts[2], "Connected");
+    const auto commands = Commands();
+    const auto firstWrite = std::find(commands.begin(), commands.end(), kAllCommands[1]);
+    EXPECT_LE(std::count(commands.begin(), firstWrite, kAllCommands[0]), 32)
+        << "polls in 30 s without fastboot";
+    EXPECT_EQ(window->Text(), CompletedLog());
+}
 
 TEST_F(RecoveryRunTest, NoHintWhileTheRebootedDeviceIsNotYetOpen) {
     device = [&](const std::string& line, int nCall) -> std::optional<ScriptedRunner::Answer> {

@@ -63,15 +63,25 @@ class ScriptedRunner final : public fastboot::CommandRunner {
         std::uint32_t nMilliseconds = 0;  // virtual time the command takes
     };
     using Script = std::function<Answer(const std::string& line, int nCall)>;
+    // Whether the program of a command can be started; without it, always.
+    using Startable = std::function<bool(const std::string& command)>;
 
-    ScriptedRunner(std::shared_ptr<EventLog> log, platform::Clock& clock, Script script)
-        : m_log(std::move(log)), m_clock(clock), m_script(std::move(script)) {}
+    ScriptedRunner(std::shared_ptr<EventLog> log, platform::Clock& clock, Script script,
+                   Startable startable = {})
+        : m_log(std::move(log)),
+          m_clock(clock),
+          m_script(std::move(script)),
+          m_startable(std::move(startable)) {}
     CString Run(const CString& strCommand, const CString& strArgument) override;
+    bool CanStart(const CString& strCommand) override {
+        return !m_startable || m_startable(strCommand.str());
+    }
 
   private:
     std::shared_ptr<EventLog> m_log;
     platform::Clock& m_clock;
     Script m_script;
+    Startable m_startable;
     std::mutex m_lock;
     int m_nCalls = 0;
 };

@@ -24,13 +24,15 @@ ScriptedRunner::Answer HealthyAnswer(const std::string& line) {
 }
 
 RunFixture::RunFixture() {
-    auto runner =
-        std::make_shared<ScriptedRunner>(events, clock, [this](const std::string& line, int nCall) {
+    auto runner = std::make_shared<ScriptedRunner>(
+        events, clock,
+        [this](const std::string& line, int nCall) {
             if (device) {
                 if (auto answer = device(line, nCall)) return *answer;
             }
             return HealthyAnswer(line);
-        });
+        },
+        [this](const std::string& command) { return !fastbootThere || fastbootThere(command); });
     auto sound = std::make_shared<RecordingSound>(events, [this](const std::string& path) {
         if (whilePlaying) whilePlaying(path);
     });

@@ -39,6 +39,8 @@ class RunFixture : public ::testing::Test {
 
     std::shared_ptr<EventLog> events = std::make_shared<EventLog>();
     DeviceOverride device;
+    // Whether fastboot can be started; without it, always.
+    ScriptedRunner::Startable fastbootThere;
     // Runs inside every play call of the run's sound, on the playing thread.
     RecordingSound::During whilePlaying;
     // Destroyed before the device script and the play hook above, which the run's threads

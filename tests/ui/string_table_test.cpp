@@ -5,13 +5,13 @@
 
 namespace {
 
-TEST(StringTableTest, EveryIdFrom129To150LoadsAndNoOther) {
-    for (unsigned id = IDS_TITLE; id <= IDS_NO_PERMISSION; ++id) {
+TEST(StringTableTest, EveryIdFrom129To151LoadsAndNoOther) {
+    for (unsigned id = IDS_TITLE; id <= IDS_NO_FASTBOOT; ++id) {
         CString text;
         EXPECT_TRUE(text.LoadString(id)) << id;
         EXPECT_FALSE(text.IsEmpty()) << id;
     }
-    for (unsigned id : {0u, 128u, 151u}) {
+    for (unsigned id : {0u, 128u, 152u}) {
         CString text = "stale";
         EXPECT_FALSE(text.LoadString(id)) << id;
         EXPECT_TRUE(text.IsEmpty()) << id;
@@ -19,7 +19,7 @@ TEST(StringTableTest, EveryIdFrom129To150LoadsAndNoOther) {
 }
 
 TEST(StringTableTest, OnlyFinishedAndRebootEndTheirLine) {
-    for (unsigned id = IDS_TITLE; id <= IDS_NO_PERMISSION; ++id) {
+    for (unsigned id = IDS_TITLE; id <= IDS_NO_FASTBOOT; ++id) {
         const std::string text = LoadText(id).str();
         const bool endsLine = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
         EXPECT_EQ(endsLine, id == IDS_STEP_FINISHED || id == IDS_REBOOT) << id;
@@ -33,6 +33,16 @@ TEST(StringTableTest, NoPermissionHintNamesEveryWayToGetAccess) {
     const std::string text = LoadText(IDS_NO_PERMISSION).str();
     for (const char* way : {"Install Driver", "tavik-recovery-cli --install-udev-rule", "root"}) {
         EXPECT_NE(text.find(way), std::string::npos) << way;
+    }
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+}
+
+// Shown under the prompt: says what is missing and how to get it, without a line break.
+TEST(StringTableTest, NoFastbootHintNamesThePackage) {
+    const std::string text = LoadText(IDS_NO_FASTBOOT).str();
+    for (const char* part :
+         {"No fastboot was found", "fastboot/fastboot", "apt install fastboot"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
 }

@@ -1,15 +1,15 @@
-// A window seam that shows a run in two places: the terminal and a transcript.
+// A window seam that shows a run in two places: a terminal or a dialog, and a transcript.
 #pragma once
 
 #include <memory>
 
 #include "ui/window.h"
 
-namespace cli {
+namespace ui {
 
-class TeeWindow final : public ui::Window {
+class TeeWindow final : public Window {
   public:
-    TeeWindow(std::shared_ptr<ui::Window> first, std::shared_ptr<ui::Window> second)
+    TeeWindow(std::shared_ptr<Window> first, std::shared_ptr<Window> second)
         : m_first(std::move(first)), m_second(std::move(second)) {}
 
     void SetLogText(const CString& strText) override {
@@ -24,14 +24,14 @@ class TeeWindow final : public ui::Window {
         m_first->ScrollLogToEnd();
         m_second->ScrollLogToEnd();
     }
-    void EnableButton(ui::Button button, bool bEnable) override {
+    void EnableButton(Button button, bool bEnable) override {
         m_first->EnableButton(button, bEnable);
         m_second->EnableButton(button, bEnable);
     }
 
   private:
-    const std::shared_ptr<ui::Window> m_first;
-    const std::shared_ptr<ui::Window> m_second;
+    const std::shared_ptr<Window> m_first;
+    const std::shared_ptr<Window> m_second;
 };
 
-}  // namespace cli
+}  // namespace ui

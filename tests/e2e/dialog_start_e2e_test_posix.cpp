@@ -1,0 +1,315 @@
+// The Linux dialog program started as people start it: from the menu with no argument (it asks
+// for the folder and remembers it), with no display, with --help, from a folder whose name is not
+// UTF-8, and left with the log copied. The real program, worked through the X server (xdotool).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/user_folder_copy.h"
+#include "tests/e2e/x_session_posix.h"
+#include "tests/support/child_process_posix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::Child;
+using testing_support::EscapeEndsIt;
+using testing_support::Focus;
+using testing_support::Running;
+using testing_support::WaitForWindow;
+using testing_support::WaitUntil;
+using testing_support::WindowName;
+using testing_support::Xdotool;
+
+const std::string kTitle = "Tavik QM Recovery Tool";
+const std::string kChooser = "^Tavik QM Recovery Tool: choose the folder";
+constexpr int kExitNoDisplay = 6;
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CommandsBesidesListings(const std::string& callLog) {
+    int count = 0;
+    std::istringstream lines(callLog);
+    for (std::string line; std::getline(lines, line);) count += line != "fastboot/fastboot devices";
+    return count;
+}
+
+// A home folder of its own, with nothing remembered and nothing kept yet, entered.
+class ScratchHome {
+  public:
+    explicit ScratchHome(const std::string& name)
+        : m_previous(fs::current_path()), m_home(fs::path(TAVIK_SCRATCH_DIR) / ("home-" + name)) {
+        fs::remove_all(m_home);
+        fs::create_directories(m_home);
+        setenv("HOME", m_home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_STATE_HOME");
+        fs::current_path(m_home);
+    }
+    ~ScratchHome() {
+        fs::current_path(m_previous);
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+    const fs::path& Path() const { return m_home; }
+    std::vector<fs::path> Transcripts() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(m_home / ".local/state/tavik-recovery", error)) {
+            files.push_back(entry.path());
+        }
+        return files;
+    }
+
+  private:
+    fs::path m_previous;
+    fs::path m_home;
+};
+
+// Cases that need an X display say so and skip where there is none; the others need none and
+// leave the display as they found it.
+class DialogStart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* display = std::getenv("DISPLAY")) m_display = display;
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    void TearDown() override {
+        if (!m_display.empty()) setenv("DISPLAY", m_display.c_str(), 1);
+    }
+    bool HasX() const { return !m_display.empty(); }
+
+    // Types text into the chooser's folder field, replacing what it holds, and accepts.
+    static void Choose(const std::string& chooser, const fs::path& folder) {
+        ASSERT_TRUE(Focus(chooser, 30s)) << "the folder chooser never had the keyboard";
+        Xdotool({"key", "--clearmodifiers", "ctrl+a"});
+        Xdotool({"type", "--delay", "5", folder.string()});
+        Xdotool({"key", "--clearmodifiers", "Return"});
+    }
+
+    // The dialog of app, working in folder.
+    static std::string Dialog(Child& app, const fs::path& folder) {
+        const std::string window = WaitForWindow(app.Pid(), "^" + kTitle + " .+", 60s);
+        EXPECT_FALSE(window.empty()) << "the dialog never appeared; output: " << app.Output();
+        if (!window.empty()) {
+            EXPECT_EQ(WindowName(window), kTitle + " \u2014 " + folder.string());
+        }
+        return window;
+    }
+
+    // Presses Enter in app's dialog on folder, waits for the whole run and leaves with Escape.
+    static void RecoverAndLeave(Child& app, const testing_support::UserFolderCopy& folder) {
+        const std::string dialog = Dialog(app, folder.Root());
+        ASSERT_FALSE(dialog.empty());
+        ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; }, 60s))
+            << "the run did not send its 12 commands: " << folder.CallLog();
+        ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program after the run";
+    }
+
+  private:
+    std::string m_display;
+};
+
+#define SKIP_WITHOUT_X() \
+    if (!HasX()) GTEST_SKIP() << "no X display"
+
+TEST_F(DialogStart, WithoutADisplayItSaysSoInOneLineWithAStatusOfItsOwn) {
+    ScratchHome home("no-display");
+    const struct {
+        const char* what;
+        const char* display;
+        const char* wayland;
+        const char* says;
+    } cases[] = {
+        {"over SSH, from a text console", nullptr, nullptr, "and there is none here"},
+        {"a display that cannot be opened", ":4711", nullptr, "and DISPLAY :4711 cannot be opened"},
+        {"a Wayland display that cannot be opened", nullptr, "no-such-wayland",
+         "and WAYLAND_DISPLAY no-such-wayland cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+        c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+        const testing_support::ChildOutcome outcome = testing_support::RunChild({TAVIK_PROGRAM});
+        EXPECT_EQ(outcome.status, kExitNoDisplay) << c.what << ": " << outcome.output;
+        EXPECT_EQ(outcome.output,
+                  std::string("tavik-recovery: needs a graphical session (X11 or Wayland), ") +
+                      c.says + "; in a terminal, use tavik-recovery-cli\n")
+            << c.what;
+    }
+}
+
+TEST_F(DialogStart, HelpAndVersionAsADesktopProgramAnswersThemWithoutADisplay) {
+    ScratchHome home("help");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const char* option : {"--help", "-h"}) {
+        const auto outcome = testing_support::RunChild({TAVIK_PROGRAM, option});
+        EXPECT_EQ(outcome.status, 0) << option;
+        EXPECT_EQ(outcome.output.rfind("Usage: tavik-recovery [--choose-folder] [FOLDER]\n", 0), 0u)
+            << outcome.output;
+    }
+    for (const char* option : {"--version", "-v"}) {
+        const auto outcome = testing_support::RunChild({TAVIK_PROGRAM, option});
+        EXPECT_EQ(outcome.status, 0) << option;
+        EXPECT_EQ(outcome.output.rfind("tavik-recovery 1.", 0), 0u) << outcome.output;
+    }
+}
+
+TEST_F(DialogStart, AFolderArgumentWithoutImagesIsRefusedBeforeAnyRun) {
+    ScratchHome home("no-images");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fs::create_directories(home.Path() / "Downloads" / "fastboot");
+    const fs::path folder = home.Path() / "Downloads";
+    const auto outcome = testing_support::RunChild({TAVIK_PROGRAM, folder.string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.output.find("tavik-recovery: '" + folder.string() +
+                                  "' holds no fastboot_images/ folder; give the folder that "
+                                  "holds the firmware images (see --help)\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_FALSE(fs::exists(home.Path() / ".config" / "tavik-recovery")) << "nothing remembered";
+}
+
+TEST_F(DialogStart, FromTheMenuItAsksForTheFolderRemembersItAndRecovers) {
+    SKIP_WITHOUT_X();
+    testing_support::UserFolderCopy folder("e2e-menu-start");
+    ScratchHome home("menu-start");
+    fs::create_directories(home.Path() / "Documents");
+
+    {
+        // The menu starts the installed program with no argument, in the home folder.
+        Child app({TAVIK_PROGRAM});
+        const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
+        ASSERT_FALSE(chooser.empty()) << "no folder chooser appeared; output: " << app.Output();
+        // A folder without the images is refused with a message, and the chooser comes back.
+        ASSERT_NO_FATAL_FAILURE(Choose(chooser, home.Path() / "Documents"));
+        const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
+        ASSERT_FALSE(message.empty()) << "no message about the folder without images";
+        ASSERT_TRUE(Focus(message, 30s)) << "the message never had the keyboard";
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        const std::string again = WaitForWindow(app.Pid(), kChooser, 60s);
+        ASSERT_FALSE(again.empty()) << "the chooser did not come back";
+        ASSERT_NO_FATAL_FAILURE(Choose(again, folder.Root()));
+
+        ASSERT_NO_FATAL_FAILURE(RecoverAndLeave(app, folder));
+        EXPECT_EQ(app.Finish().status, 0);
+    }
+
+    // The run's transcript, in the runner's format.
+    const std::vector<fs::path> transcripts = home.Transcripts();
+    ASSERT_EQ(transcripts.size(), 1u);
+    const std::string transcript = Read(transcripts.front());
+    for (const std::string& part : std::vector<std::string>{
+             "\n=== tavik-recovery 1.", " UTC: recovery in " + folder.Root().string() + "\n",
+             "waiting for the device, polling with: fastboot\\fastboot devices",
+             "$ fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel",
+             "; verdict: finished\n", "| [6 of 10] Flashing kernel... Finished.",
+             "| Completed.\n"}) {
+        EXPECT_NE(transcript.find(part), std::string::npos) << part << "\nin:\n" << transcript;
+    }
+
+    // The next start from the menu remembers the folder and asks nothing.
+    Child app({TAVIK_PROGRAM});
+    ASSERT_FALSE(Dialog(app, folder.Root()).empty());
+    EXPECT_EQ(WaitForWindow(app.Pid(), kChooser, 1s), "") << "asked again";
+    ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
+    EXPECT_EQ(app.Finish().status, 0);
+}
+
+TEST_F(DialogStart, APortableFolderWhoseNameIsNotUtf8Works) {
+    SKIP_WITHOUT_X();
+    ScratchHome home("latin1");
+    const fs::path folder = fs::path(TAVIK_SCRATCH_DIR) / "caf\xe9-tavik";
+    fs::remove_all(folder);
+    fs::copy(TAVIK_USER_FOLDER, folder, fs::copy_options::recursive);
+    // Started from a file manager: the folder of the program, not the current one.
+    Child app({(folder / "tavik-recovery").string()});
+    std::string window;
+    WaitUntil(
+        [&] {
+            window = WaitForWindow(app.Pid(), "^" + kTitle + " .+", 1s);
+            return !window.empty() || !Running(app.Pid());
+        },
+        60s);
+    // A program still showing something else (the folder chooser) is ended, to tell.
+    if (window.empty() && Running(app.Pid())) kill(app.Pid(), SIGKILL);
+    ASSERT_FALSE(window.empty()) << "no dialog within 60 s; the program said: "
+                                 << app.Finish().output;
+    ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
+    EXPECT_EQ(app.Finish().status, 0);
+    fs::remove_all(folder);
+}
+
+TEST_F(DialogStart, AnUnwritableStateFolderLeavesTheRunGoingWithoutATranscript) {
+    SKIP_WITHOUT_X();
+    testing_support::UserFolderCopy folder("e2e-no-state");
+    ScratchHome home("no-state");
+    std::ofstream(home.Path() / "state") << "a file where the folder would be";
+    setenv("XDG_STATE_HOME", (home.Path() / "state").c_str(), 1);
+    Child app({TAVIK_PROGRAM, folder.Root().string()});
+    ASSERT_NO_FATAL_FAILURE(RecoverAndLeave(app, folder));
+    const testing_support::ChildOutcome outcome = app.Finish();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.output.find("tavik-recovery: this run has no transcript: cannot make the "
+                                  "folder '" +
+                                  (home.Path() / "state" / "tavik-recovery").string() + "'"),
+              std::string::npos)
+        << outcome.output;
+}
+
+// The desktop's clipboard manager keeps what was copied from the log once the program has left.
+TEST_F(DialogStart, TheCopiedLogReachesTheClipboardManagerOnExit) {
+    SKIP_WITHOUT_X();
+    testing_support::UserFolderCopy folder("e2e-clipboard");
+    ScratchHome home("clipboard");
+    const fs::path kept = home.Path() / "clipboard.txt";
+    const fs::path ready = home.Path() / "manager-ready";
+    std::vector<std::string> args{TAVIK_CLIPBOARD_MANAGER, kept.string(), ready.string()};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t manager = 0;
+    ASSERT_EQ(posix_spawn(&manager, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, 30s))
+        << "the clipboard manager did not take CLIPBOARD_MANAGER";
+
+    {
+        Child app({TAVIK_PROGRAM, folder.Root().string()});
+        const std::string dialog = Dialog(app, folder.Root());
+        ASSERT_FALSE(dialog.empty());
+        ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
+        // The log has the focus: select all of it and copy it, then leave.
+        Xdotool({"key", "--clearmodifiers", "ctrl+a"});
+        Xdotool({"key", "--clearmodifiers", "ctrl+c"});
+        ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program";
+        EXPECT_EQ(app.Finish().status, 0);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(kept); }, 30s))
+        << "the program left without handing the clipboard to the manager";
+    EXPECT_EQ(Read(kept), kTitle);
+    kill(manager, SIGTERM);
+    waitpid(manager, nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Working a program's windows from outside, as a user does, through the X server (xdotool).
+// Every wait has a limit and says what it waited for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Runs xdotool with args and returns what it printed.
+std::string Xdotool(const std::vector<std::string>& args);
+
+// Polls done until it holds or limit passes.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// The first visible window of pid whose name matches the regular expression name, waited for up
+// to limit; "" when none appeared.
+std::string WaitForWindow(pid_t pid, const std::string& name, std::chrono::seconds limit);
+
+std::string WindowName(const std::string& window);
+
+// Gives window the keyboard and waits (up to limit) until it has it.
+bool Focus(const std::string& window, std::chrono::seconds limit);
+
+// False once pid has ended; leaves it to be reaped by its owner.
+bool Running(pid_t pid);
+
+// Presses Escape until pid has ended; false when it runs on past limit.
+bool EscapeEndsIt(pid_t pid, std::chrono::milliseconds limit);
+
+}  // namespace testing_support
