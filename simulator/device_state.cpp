@@ -21,11 +21,13 @@ DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
     DeviceState state;
     std::ifstream counters(stateFolder / "device.txt");
     for (std::string key; counters >> key;) {
-        int value = 0;
+        std::int64_t value = 0;
         counters >> value;
-        if (key == "polls") state.m_nPolls = value;
-        if (key == "reboots") state.m_nReboots = value;
-        if (key == "back-after-poll") state.m_nBackAfterPoll = value;
+        if (key == "polls") state.m_nPolls = static_cast<int>(value);
+        if (key == "reboots") state.m_nReboots = static_cast<int>(value);
+        if (key == "back-after-poll") state.m_nBackAfterPoll = static_cast<int>(value);
+        if (key == "plugged-at-ms") state.m_nPluggedAtMs = value;
+        if (key == "gone-at-ms") state.m_nGoneAtMs = value;
     }
     std::ifstream partitions(stateFolder / "partitions.txt");
     std::string name;
@@ -39,7 +41,8 @@ DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
 std::string DeviceState::Save(const std::filesystem::path& stateFolder) const {
     std::ostringstream counters;
     counters << "polls " << m_nPolls << "\nreboots " << m_nReboots << "\nback-after-poll "
-             << m_nBackAfterPoll << "\n";
+             << m_nBackAfterPoll << "\nplugged-at-ms " << m_nPluggedAtMs << "\ngone-at-ms "
+             << m_nGoneAtMs << "\n";
     std::ostringstream partitions;
     for (const auto& [name, image] : m_partitions) {
         partitions << name << ' ' << image.nBytes << ' ' << std::hex << std::setw(8)
@@ -51,14 +54,27 @@ std::string DeviceState::Save(const std::filesystem::path& stateFolder) const {
     return error;
 }
 
-bool DeviceState::Poll(int nAbsentAtStart) {
+bool DeviceState::Poll(const DeviceScenario& scenario, std::int64_t nowMs) {
+    const auto after = [nowMs](std::int64_t since, double seconds) {
+        return seconds >= 0 && nowMs - since >= static_cast<std::int64_t>(seconds * 1000);
+    };
+    if (m_nPluggedAtMs == 0) m_nPluggedAtMs = nowMs;
+    if (m_nGoneAtMs == 0 && after(m_nPluggedAtMs, scenario.unplugSeconds)) m_nGoneAtMs = nowMs;
+    if (m_nGoneAtMs != 0 && after(m_nGoneAtMs, scenario.replugSeconds)) {
+        // Another device in the same port: nothing of the one before; the polls go on counting.
+        const int nPolls = m_nPolls;
+        *this = DeviceState();
+        m_nPolls = nPolls;
+        m_nPluggedAtMs = nowMs;
+    }
     ++m_nPolls;
-    return m_nPolls > nAbsentAtStart && m_nPolls > m_nBackAfterPoll;
+    return m_nGoneAtMs == 0 && m_nPolls > scenario.nAbsentListings && m_nPolls > m_nBackAfterPoll;
 }
 
-void DeviceState::Reboot(int nPolls) {
+void DeviceState::Reboot(const DeviceScenario& scenario, std::int64_t nowMs) {
     ++m_nReboots;
-    m_nBackAfterPoll = m_nPolls + nPolls;
+    m_nBackAfterPoll = m_nPolls + scenario.nRebootAbsentListings;
+    if (scenario.bStaysAway && m_nReboots >= 2 && m_nGoneAtMs == 0) m_nGoneAtMs = nowMs;
 }
 
 void DeviceState::Store(const std::string& strPartition, StoredImage image) {

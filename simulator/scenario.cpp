@@ -78,6 +78,24 @@ std::string Apply(const std::vector<std::string>& words, Scenario& scenario,
         device.bNoPermissions = true;
         return {};
     }
+    if (name == "state") {
+        if (nArgs != 1) return "expected \"state <word>\"";
+        device.strState = words[1];
+        return {};
+    }
+    if (name == "stay-away") {
+        if (nArgs != 0) return "expected \"stay-away\" alone";
+        device.bStaysAway = true;
+        return {};
+    }
+    if (name == "unplug" || name == "replug") {
+        double seconds = 0;
+        if (nArgs != 1 || !ParseNumber(words[1], seconds) || !std::isfinite(seconds)) {
+            return "expected \"" + name + " <seconds>\"";
+        }
+        (name == "unplug" ? device.unplugSeconds : device.replugSeconds) = seconds;
+        return {};
+    }
     if (name == "absent" || name == "reboot-absent") {
         int n = 0;
         if (nArgs != 1 || !ParseNumber(words[1], n)) return "expected \"" + name + " <count>\"";
