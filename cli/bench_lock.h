@@ -7,8 +7,8 @@
 
 namespace cli {
 
-// The name both platforms lock by: the folder's absolute path, or a hash of it where the
-// system's names are shorter.
+// The name both platforms lock by: the folder's absolute path, links resolved, or a hash of it
+// where the system's names are shorter.
 std::string BenchLockName(const std::filesystem::path& folder, std::size_t longest);
 
 // True when no other bench holds folder; this process then holds it until it ends.

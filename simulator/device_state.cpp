@@ -28,6 +28,7 @@ DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
         if (key == "back-after-poll") state.m_nBackAfterPoll = static_cast<int>(value);
         if (key == "plugged-at-ms") state.m_nPluggedAtMs = value;
         if (key == "gone-at-ms") state.m_nGoneAtMs = value;
+        if (key == "replugs") state.m_nReplugs = static_cast<int>(value);
     }
     std::ifstream partitions(stateFolder / "partitions.txt");
     std::string name;
@@ -42,7 +43,7 @@ std::string DeviceState::Save(const std::filesystem::path& stateFolder) const {
     std::ostringstream counters;
     counters << "polls " << m_nPolls << "\nreboots " << m_nReboots << "\nback-after-poll "
              << m_nBackAfterPoll << "\nplugged-at-ms " << m_nPluggedAtMs << "\ngone-at-ms "
-             << m_nGoneAtMs << "\n";
+             << m_nGoneAtMs << "\nreplugs " << m_nReplugs << "\n";
     std::ostringstream partitions;
     for (const auto& [name, image] : m_partitions) {
         partitions << name << ' ' << image.nBytes << ' ' << std::hex << std::setw(8)
@@ -60,11 +61,14 @@ bool DeviceState::Poll(const DeviceScenario& scenario, std::int64_t nowMs) {
     };
     if (m_nPluggedAtMs == 0) m_nPluggedAtMs = nowMs;
     if (m_nGoneAtMs == 0 && after(m_nPluggedAtMs, scenario.unplugSeconds)) m_nGoneAtMs = nowMs;
-    if (m_nGoneAtMs != 0 && after(m_nGoneAtMs, scenario.replugSeconds)) {
+    const bool bReplugsLeft = scenario.nReplugs < 0 || m_nReplugs < scenario.nReplugs;
+    if (m_nGoneAtMs != 0 && bReplugsLeft && after(m_nGoneAtMs, scenario.replugSeconds)) {
         // Another device in the same port: nothing of the one before; the polls go on counting.
         const int nPolls = m_nPolls;
+        const int nReplugs = m_nReplugs + 1;
         *this = DeviceState();
         m_nPolls = nPolls;
+        m_nReplugs = nReplugs;
         m_nPluggedAtMs = nowMs;
     }
     ++m_nPolls;

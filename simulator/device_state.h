@@ -49,6 +49,7 @@ class DeviceState {
     // When the device in the port was plugged in, and when it went; 0: not yet.
     std::int64_t m_nPluggedAtMs = 0;
     std::int64_t m_nGoneAtMs = 0;
+    int m_nReplugs = 0;  // fresh devices plugged into the port so far
     std::map<std::string, StoredImage> m_partitions;
 };
 

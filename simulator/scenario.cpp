@@ -88,12 +88,23 @@ std::string Apply(const std::vector<std::string>& words, Scenario& scenario,
         device.bStaysAway = true;
         return {};
     }
-    if (name == "unplug" || name == "replug") {
+    if (name == "unplug") {
         double seconds = 0;
         if (nArgs != 1 || !ParseNumber(words[1], seconds) || !std::isfinite(seconds)) {
-            return "expected \"" + name + " <seconds>\"";
+            return "expected \"unplug <seconds>\"";
         }
-        (name == "unplug" ? device.unplugSeconds : device.replugSeconds) = seconds;
+        device.unplugSeconds = seconds;
+        return {};
+    }
+    if (name == "replug") {
+        double seconds = 0;
+        int times = -1;
+        if (nArgs < 1 || nArgs > 2 || !ParseNumber(words[1], seconds) || !std::isfinite(seconds) ||
+            (nArgs == 2 && !ParseNumber(words[2], times))) {
+            return "expected \"replug <seconds> [<times>]\"";
+        }
+        device.replugSeconds = seconds;
+        device.nReplugs = times;
         return {};
     }
     if (name == "absent" || name == "reboot-absent") {

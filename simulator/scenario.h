@@ -33,8 +33,9 @@ struct DeviceScenario {
     // Seconds after it was plugged in that it is taken away; negative: never.
     double unplugSeconds = -1;
     // Seconds after it went (stay-away, unplug) that a fresh device is plugged into its port;
-    // negative: never.
+    // negative: never. At most nReplugs times; negative: for ever.
     double replugSeconds = -1;
+    int nReplugs = -1;
     // Partitions whose flash or erase the device refuses.
     std::set<std::string> refused;
     // Targets (a partition, `devices`, `reboot`) that stall after their first line.

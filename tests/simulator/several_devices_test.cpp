@@ -418,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
         ComingCase{"", "-+++", 2}, ComingCase{"stay-away\n", "----", 2},
         // Taken away at once, and a fresh device in its place at the next listing.
         ComingCase{"stay-away\nreplug 0\n", "++++", 0}, ComingCase{"unplug 0\n", "----", 2},
-        ComingCase{"replug 0\n", "-+++", 2}));
+        // Once only: the fresh device is taken away at its next listing, and none follows.
+        ComingCase{"unplug 0\nreplug 0 1\n", "+---", 0}, ComingCase{"replug 0\n", "-+++", 2}));
 
 TEST_F(SimulatorTest, ADeviceInAnotherModeTakesNoCommands) {
     m_folder.WriteScenario("device usb:1-1\nstate bootloader\n");
