@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -81,6 +82,14 @@ int ProcEntries(pid_t pid, const char* what) {
     while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
     closedir(dir);
     return count;
+}
+
+// True while pid runs: neither gone nor a zombie, whose counts would pass for let go.
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t state = text.rfind(") ");
+    return state != std::string::npos && text[state + 2] != 'Z';
 }
 
 // What pid's open files are.
@@ -293,12 +302,14 @@ TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) 
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
     ASSERT_TRUE(cli.ReadUntil("usb:1-2: The device did not come back")) << cli.Output();
     // The bench now waits 8 s for more devices: by then everything of both runs is let go.
-    const bool threadsBack = WaitUntil([&] { return ProcEntries(cli.Pid(), "task") <= threads; },
-                                       "threads back to " + std::to_string(threads));
-    EXPECT_TRUE(threadsBack) << ProcEntries(cli.Pid(), "task");
-    EXPECT_TRUE(WaitUntil([&] { return ProcEntries(cli.Pid(), "fd") <= files; },
+    const auto back = [&](const char* what, int count) {
+        return !Running(cli.Pid()) || ProcEntries(cli.Pid(), what) <= count;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return back("task", threads); },
+                          "threads back to " + std::to_string(threads)));
+    ASSERT_TRUE(WaitUntil([&] { return back("fd", files); },
                           "open files back to " + std::to_string(files)));
-    EXPECT_NE(ProcEntries(cli.Pid(), "task"), -1) << "the bench ended before its runs let go";
+    EXPECT_TRUE(Running(cli.Pid())) << "the bench ended before its runs let go";
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 1) << outcome.output;
 }
