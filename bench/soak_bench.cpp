@@ -5,7 +5,6 @@
 // and open files are sampled from Linux's /proc throughout: they must come back to where they
 // started once the devices have left.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -23,15 +22,6 @@ namespace {
 constexpr int kPorts = 20;
 constexpr int kReplugs = 9;  // 20 ports x 10 devices
 
-int Entries(pid_t pid, const char* what) {
-    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/" + what).c_str());
-    if (!dir) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count;
-}
-
 long Kilobytes(pid_t pid, const std::string& key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
@@ -47,9 +37,9 @@ std::string Scenario() {
         text +=
             "device usb:" + std::to_string(1 + i / 10) + "-" + std::to_string(1 + i % 10) + "\n";
         if (i < 14) {
-            text += "stay-away\nreplug 11 " + std::to_string(kReplugs) + "\n";
+            text += "stay-away\nreplug 14 " + std::to_string(kReplugs) + "\n";
         } else if (i < 17) {
-            text += "fail kernel\nunplug 8\nreplug 11 " + std::to_string(kReplugs) + "\n";
+            text += "fail kernel\nunplug 8\nreplug 14 " + std::to_string(kReplugs) + "\n";
         } else {
             text += "reboot-absent 1000000\nunplug 4\nreplug 20 " + std::to_string(kReplugs) + "\n";
         }
@@ -69,15 +59,15 @@ void BM_Soak(benchmark::State& state) {
         while (!std::filesystem::exists("fastboot/calls.log")) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const int baseThreads = Entries(runner.Pid(), "task");
-        const int baseFiles = Entries(runner.Pid(), "fd");
+        const int baseThreads = testing_support::ProcessEntries(runner.Pid(), "task");
+        const int baseFiles = testing_support::ProcessEntries(runner.Pid(), "fd");
         int maxThreads = baseThreads, maxFiles = baseFiles, lastThreads = 0, lastFiles = 0;
         long lastRss = 0, peakRss = 0;
         std::atomic<bool> ended{false};
         std::thread sampler([&] {
             while (!ended) {
-                const int threads = Entries(runner.Pid(), "task");
-                const int files = Entries(runner.Pid(), "fd");
+                const int threads = testing_support::ProcessEntries(runner.Pid(), "task");
+                const int files = testing_support::ProcessEntries(runner.Pid(), "fd");
                 const long rss = Kilobytes(runner.Pid(), "VmRSS");
                 const long hwm = Kilobytes(runner.Pid(), "VmHWM");
                 if (threads < 0 || rss < 0) break;

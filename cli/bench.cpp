@@ -310,7 +310,7 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
 void Bench::End(Device& device, Outcome outcome, BenchRow row) {
     device.outcome = outcome;
     device.row = std::move(row);
-    m_ports.Ended(device.path, outcome == Outcome::kCompleted);
+    m_ports.Ended(device.path, outcome == Outcome::kCompleted, Clock::now());
     if (device.run && device.run->transcript) {
         const std::string reason = device.run->transcript->WriteFailure();
         if (!reason.empty()) {

@@ -17,12 +17,13 @@ std::vector<std::string> BenchPorts::Listing(const std::vector<std::string>& lis
         if (present.count(it->first)) {
             if (port.missed && port.completed) port.cameBack = true;
             port.missed = false;
+            port.listedSinceEnd = true;
             ++it;
             continue;
         }
         if (!port.missed) {
             port.missed = true;
-            port.emptySince = now;
+            port.emptySince = port.listedSinceEnd ? now : port.endedAt;
         }
         const bool free = !port.completed || now - port.emptySince >= kFreeAfter;
         it = free ? m_ports.erase(it) : std::next(it);
@@ -34,10 +35,11 @@ std::vector<std::string> BenchPorts::Listing(const std::vector<std::string>& lis
     return taken;
 }
 
-void BenchPorts::Ended(const std::string& path, bool completed) {
+void BenchPorts::Ended(const std::string& path, bool completed, Clock::time_point now) {
     Port& port = m_ports[path];
     port.running = false;
     port.completed = completed;
+    port.endedAt = now;
 }
 
 bool BenchPorts::CameBack(const std::string& path) const {

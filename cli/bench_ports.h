@@ -25,8 +25,9 @@ class BenchPorts {
     // One listing made at now, with the USB paths of the devices in fastboot mode. Returns
     // the paths whose device is to be recovered; each of them is in use from now on.
     std::vector<std::string> Listing(const std::vector<std::string>& listed, Clock::time_point now);
-    // The run in the port ended.
-    void Ended(const std::string& path, bool completed);
+    // The run in the port ended at now. A completed device left with its final reboot: when
+    // the next listing misses it, the port has been empty since then.
+    void Ended(const std::string& path, bool completed, Clock::time_point now);
     // The ports whose completed device came back in fastboot mode, and are still held.
     bool CameBack(const std::string& path) const;
     // Every port in use or held, in path order.
@@ -37,7 +38,9 @@ class BenchPorts {
         bool running = true;
         bool completed = false;
         bool cameBack = false;
-        bool missed = false;  // not listed since its run ended
+        bool missed = false;  // not listed since its run ended, or since it was last listed
+        bool listedSinceEnd = false;
+        Clock::time_point endedAt;
         Clock::time_point emptySince;
     };
     std::map<std::string, Port> m_ports;

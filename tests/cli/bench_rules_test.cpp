@@ -48,7 +48,7 @@ TEST_P(BenchPortsTest, TakesANewDeviceButNeverTheOneThatCompletedComingBack) {
     // Under way, the port is its run's, listed or not.
     EXPECT_TRUE(ports.Listing({}, now += 1s).empty());
     EXPECT_TRUE(ports.Listing({"usb:1-1"}, now += 1s).empty());
-    ports.Ended("usb:1-1", c.completed);
+    ports.Ended("usb:1-1", c.completed, now);
     std::vector<std::string> taken;
     for (const char* listing = c.listings; *listing; ++listing) {
         now += *listing == '_' ? 10s : 1s;
@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"completed_back_after_one_listing", true, "-+", false, true},
         PortCase{"completed_back_again_and_again", true, "-+-+-+-+", false, true},
         PortCase{"completed_back_after_nine_seconds", true, "---------+", false, true},
+        // The port was empty from its final reboot on, however late the first listing came.
+        PortCase{"completed_first_listed_late", true, "_+", true, false},
+        PortCase{"completed_still_listed_then_nine_seconds_empty", true, "+---------+", false,
+                 true},
         PortCase{"completed_still_listed", true, "+++", false, false},
         // Taken away, and a device plugged in once the port has been empty 10 s.
         PortCase{"completed_then_ten_seconds_empty", true, "-_+", true, false},
@@ -80,7 +84,7 @@ TEST(BenchPortsTest, DevicesInOtherPortsAreTakenAtOnce) {
     BenchPorts ports;
     const auto now = BenchPorts::Clock::time_point() + 1h;
     ports.Listing({"usb:1-1"}, now);
-    ports.Ended("usb:1-1", true);
+    ports.Ended("usb:1-1", true, now);
     EXPECT_EQ(ports.Listing({"usb:1-1", "usb:1-2"}, now + 1s), std::vector<std::string>{"usb:1-2"});
     EXPECT_EQ(ports.Held(), (std::vector<std::string>{"usb:1-1", "usb:1-2"}));
 }

@@ -2,7 +2,6 @@
 // that come back after their run, transcripts that cannot be opened or written, Ctrl-C at odd
 // moments, a fastboot that stalls, devices coming and going, listings in other modes, two
 // benches at once; and the single run where it shares the fault.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -35,6 +34,7 @@ using testing_support::FileText;
 using testing_support::kAllCalls;
 using testing_support::kCli;
 using testing_support::kTerminalJob;
+using testing_support::ProcessEntries;
 using testing_support::RecordPipe;
 using testing_support::RunChild;
 using testing_support::RunCli;
@@ -72,16 +72,6 @@ bool WaitUntil(const std::function<bool()>& ready, const std::string& what) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// The entries of /proc/PID/<what> ("task": threads, "fd": open files); -1 once it has gone.
-int ProcEntries(pid_t pid, const char* what) {
-    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/" + what).c_str());
-    if (!dir) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count;
 }
 
 // True while pid runs: neither gone nor a zombie, whose counts would pass for let go.
@@ -295,15 +285,15 @@ TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) 
     // The fewest seen while no device is there yet: a listing's pipe comes and goes.
     int threads = INT_MAX, files = INT_MAX;
     for (int i = 0; i < 20; ++i) {
-        threads = std::min(threads, ProcEntries(cli.Pid(), "task"));
-        files = std::min(files, ProcEntries(cli.Pid(), "fd"));
+        threads = std::min(threads, ProcessEntries(cli.Pid(), "task"));
+        files = std::min(files, ProcessEntries(cli.Pid(), "fd"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
     ASSERT_TRUE(cli.ReadUntil("usb:1-2: The device did not come back")) << cli.Output();
     // The bench now waits 8 s for more devices: by then everything of both runs is let go.
     const auto back = [&](const char* what, int count) {
-        return !Running(cli.Pid()) || ProcEntries(cli.Pid(), what) <= count;
+        return !Running(cli.Pid()) || ProcessEntries(cli.Pid(), what) <= count;
     };
     ASSERT_TRUE(WaitUntil([&] { return back("task", threads); },
                           "threads back to " + std::to_string(threads)));
