@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "simulator/record_file.h"
@@ -17,9 +18,24 @@ std::string StateFolderName(const std::string& strUsbPath) {
     return name;
 }
 
+namespace {
+
+// The file's text, or nothing when it cannot be read.
+std::optional<std::string> TextOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
 DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
     DeviceState state;
-    std::ifstream counters(stateFolder / "device.txt");
+    state.m_loadedCounters = TextOf(stateFolder / "device.txt");
+    state.m_loadedPartitions = TextOf(stateFolder / "partitions.txt");
+    std::istringstream counters(state.m_loadedCounters.value_or(""));
     for (std::string key; counters >> key;) {
         std::int64_t value = 0;
         counters >> value;
@@ -30,7 +46,7 @@ DeviceState DeviceState::Load(const std::filesystem::path& stateFolder) {
         if (key == "gone-at-ms") state.m_nGoneAtMs = value;
         if (key == "replugs") state.m_nReplugs = static_cast<int>(value);
     }
-    std::ifstream partitions(stateFolder / "partitions.txt");
+    std::istringstream partitions(state.m_loadedPartitions.value_or(""));
     std::string name;
     StoredImage image;
     while (partitions >> name >> image.nBytes >> std::hex >> image.nCrc32 >> std::dec) {
@@ -49,9 +65,15 @@ std::string DeviceState::Save(const std::filesystem::path& stateFolder) const {
         partitions << name << ' ' << image.nBytes << ' ' << std::hex << std::setw(8)
                    << std::setfill('0') << image.nCrc32 << std::dec << "\n";
     }
+    // A file is written only when its text changed: a listing's call, with every device
+    // locked, writes each device's counters and leaves its partitions alone.
     std::string error = MakeRecordFolder(stateFolder);
-    if (error.empty()) error = WriteRecord(stateFolder / "device.txt", counters.str());
-    if (error.empty()) error = WriteRecord(stateFolder / "partitions.txt", partitions.str());
+    if (error.empty() && m_loadedCounters != counters.str()) {
+        error = WriteRecord(stateFolder / "device.txt", counters.str());
+    }
+    if (error.empty() && m_loadedPartitions != partitions.str()) {
+        error = WriteRecord(stateFolder / "partitions.txt", partitions.str());
+    }
     return error;
 }
 

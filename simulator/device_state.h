@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "simulator/scenario.h"
@@ -51,6 +52,9 @@ class DeviceState {
     std::int64_t m_nGoneAtMs = 0;
     int m_nReplugs = 0;  // fresh devices plugged into the port so far
     std::map<std::string, StoredImage> m_partitions;
+    // The files' texts as loaded; none where a file was missing.
+    std::optional<std::string> m_loadedCounters;
+    std::optional<std::string> m_loadedPartitions;
 };
 
 }  // namespace simulator
