@@ -356,7 +356,10 @@ void Bench::Follow(Device& device) {
     if (report.waits != run.waitsSeen) {
         run.waitsSeen = report.waits;
         run.deadline = Clock::now() + std::chrono::seconds(*m_options.waitSeconds);
-    } else if (Clock::now() >= run.deadline) {
+    } else if (Clock::now() >= run.deadline &&
+               (report.running != Kind::kPoll ||
+                Clock::now() >= run.deadline + std::chrono::seconds(*m_options.waitSeconds))) {
+        // A poll under way may still find it: it is waited for, up to another --wait.
         // Given up: its worker runs to its end without fastboot, in silence.
         run.runner->Release();
         run.sound->Mute();
