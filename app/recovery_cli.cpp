@@ -96,6 +96,10 @@ int Recover(const Options& options) {
             std::cerr << "tavik-recovery-cli: " << error << "; nothing was flashed\n";
             return kExitUsage;
         }
+        run.transcript->OnWriteFailure([transcript = run.transcript.get()](const std::string& why) {
+            std::cerr << "tavik-recovery-cli: " << TranscriptCut(*transcript, why)
+                      << "; the run goes on, and the transcript is incomplete\n";
+        });
         run.logWindow =
             std::make_shared<TerminalWindow>(run.transcript->LogLines(), platform::Terminal::kNone);
         console = std::make_shared<RecordingRunner>(console, run.transcript,
@@ -124,10 +128,18 @@ int Recover(const Options& options) {
         const TerminalWindow::Progress progress = run.terminal->WaitForEnd(kPollInterval);
         if (progress.over) {
             run.terminal->FinishLine();
-            if (progress.completed) return kExitCompleted;
-            const std::string detail = FailureDetail(run.runner->Now());
-            if (!detail.empty()) run.Say(detail.substr(0, detail.size() - 1));
-            return kExitFailed;
+            if (!progress.completed) {
+                const std::string detail = FailureDetail(run.runner->Now());
+                if (!detail.empty()) run.Say(detail.substr(0, detail.size() - 1));
+            }
+            const std::string cut = run.transcript ? run.transcript->WriteFailure() : "";
+            if (!cut.empty()) {
+                std::cout << "The transcript is incomplete: " << TranscriptCut(*run.transcript, cut)
+                          << ".\n";
+            }
+            return !progress.completed ? kExitFailed
+                   : cut.empty()       ? kExitCompleted
+                                       : kExitLogIncomplete;
         }
         if (platform::InterruptCount() > 0) Interrupted(run);
         const WatchedRunner::Report report = run.runner->Now();

@@ -1,7 +1,8 @@
-// Benchmark: the service bench (--all) recovering one and four simulated devices at once,
-// against a single run. Each is timed until every device's log says "Completed." (the bench
-// then keeps looking for more devices and is ended with Ctrl-C); the runner's own peak memory
-// (VmHWM, without the fastboot children) is read at that moment.
+// Benchmark: the service bench (--all) recovering one, four and ten simulated devices at once,
+// against a single run. Ten at once should cost at most 1.3 times one: each device's calls to
+// the simulator take turns only with that device's own. Each is timed until every device's log says
+// "Completed." (the bench then keeps looking for more devices and is ended with Ctrl-C); the
+// runner's own peak memory (VmHWM, without the fastboot children) is read at that moment.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
@@ -76,6 +77,7 @@ BENCHMARK(BM_Recover)
     ->Arg(0)
     ->Arg(1)
     ->Arg(4)
+    ->Arg(10)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

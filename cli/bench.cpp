@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/bench_lock.h"
+#include "cli/bench_ports.h"
+#include "cli/bench_sound.h"
 #include "cli/bench_view.h"
 #include "cli/device_runner.h"
 #include "cli/exit_status.h"
@@ -20,6 +25,7 @@
 #include "cli/line_sink.h"
 #include "cli/recording_runner.h"
 #include "cli/reports.h"
+#include "cli/terminal_size.h"
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/watched_runner.h"
@@ -43,6 +49,7 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 // fastboot, which competes with the runs' own commands.
 constexpr int kBusyPollsPerListing = 5;
 const char* const kListing = "fastboot\\fastboot devices -l";
+const char* const kFastbootMode = "fastboot";
 
 const char* const kStopping =
     "Stopping after the fastboot commands under way; press Ctrl-C again to end them and leave "
@@ -53,20 +60,74 @@ const char* const kNoUsbPath =
 const char* const kNoPermission =
     "A device is listed as \"no permissions\": this user may not open it, so it is left "
     "alone. tavik-recovery-cli --install-udev-rule lets users reach it.";
+const char* const kCameBack = "completed; back in fastboot mode, not flashed again";
 
-enum class Outcome { kRunning, kCompleted, kFailed, kNotBack };
+enum class Outcome { kRunning, kCompleted, kFailed };
 
-// One device's run: the same run as a single device's, with its own window, runner, state
-// and watchdog.
+// The listing runs on a thread of its own: a fastboot that does not answer must not keep the
+// bench from its Ctrl-C and its --wait.
+class Lister {
+  public:
+    Lister() : m_shared(std::make_shared<Shared>()) {
+        std::thread([shared = m_shared] { shared->Loop(); }).detach();
+    }
+    // Starts a listing unless one is under way or its answer has not been taken.
+    void Ask() {
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        if (m_shared->inFlight || m_shared->answer) return;
+        m_shared->inFlight = true;
+        m_shared->wake.notify_one();
+    }
+    std::optional<CString> Take() {
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        return std::exchange(m_shared->answer, std::nullopt);
+    }
+    bool InFlight() {
+        std::lock_guard<std::mutex> lock(m_shared->lock);
+        return m_shared->inFlight;
+    }
+
+  private:
+    // Shared with the thread, which outlives the bench until the process ends.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool inFlight = false;
+        std::optional<CString> answer;
+        void Loop() {
+            fastboot::ConsoleCommandRunner console;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    wake.wait(held, [this] { return inFlight; });
+                }
+                CString output = console.Run(kListing, "");
+                std::lock_guard<std::mutex> held(lock);
+                answer = std::move(output);
+                inFlight = false;
+            }
+        }
+    };
+    const std::shared_ptr<Shared> m_shared;
+};
+
+// A run's log as the view shows it: the window and the stream of lines it writes into, which
+// must live exactly as long as each other.
+struct ViewWindow {
+    explicit ViewWindow(std::function<void(const std::string&)> onLine)
+        : lines(std::move(onLine)), window(lines, platform::Terminal::kNone) {}
+    LineSink lines;
+    TerminalWindow window;
+};
+
+// One device's run: the same run as a single device's, with its own window, runner, state,
+// sound and watchdog. Dropped when the run ends, which lets go of them all.
 struct DeviceRun {
-    std::string path;
-    std::unique_ptr<LineSink> lines;            // the window's plain lines, to the view
     std::shared_ptr<TerminalWindow> window;     // the run's log, line by line
     std::shared_ptr<TerminalWindow> logWindow;  // the same into the transcript, with --log
     std::shared_ptr<Transcript> transcript;
     std::shared_ptr<WatchedRunner> runner;
-    Outcome outcome = Outcome::kRunning;
-    std::string ending;  // what the summary says of an ended run
+    std::shared_ptr<BenchSound::DeviceSound> sound;
     int waitsSeen = 0;
     Clock::time_point deadline;
 
@@ -74,54 +135,51 @@ struct DeviceRun {
         window->Close();
         if (logWindow) logWindow->Close();
     }
-    void Record(const std::string& text) {
+    void Record(const std::string& text) const {
         if (transcript) transcript->Note(text);
     }
 };
 
-BenchRow RowOf(const DeviceRun& run) {
-    const WatchedRunner::Report report = run.runner->Now();
-    BenchRow row{run.path, WithoutFullStop(run.window->WaitForEnd({}).step), {}};
-    switch (run.outcome) {
-        case Outcome::kCompleted:
-            row.state = "completed";
-            break;
-        case Outcome::kFailed:
-            row.state = "FAILED";
-            break;
-        case Outcome::kNotBack:
-            row.state = "not back in fastboot mode";
-            break;
-        case Outcome::kRunning:
-            row.state = report.awaitingDevice             ? "waiting for the device"
-                        : report.running == Kind::kWrite  ? "writing"
-                        : report.running == Kind::kReboot ? "rebooting"
-                                                          : "working";
-            break;
-    }
-    return row;
-}
+// Every device the bench took, in the order it took them: what the table and the summary say.
+struct Device {
+    std::string path;
+    std::unique_ptr<DeviceRun> run;  // null once ended
+    Outcome outcome = Outcome::kRunning;
+    std::string ending;         // what the summary says of an ended run
+    std::string transcriptCut;  // why its transcript is incomplete; empty when whole
+    BenchRow row;               // its row once ended
+    bool shown = true;          // its port is in use or held
+};
 
-std::string TranscriptName(const std::string& path) {
-    std::string name = path;
-    std::replace(name.begin(), name.end(), ':', '_');
-    return name + ".log";
+BenchRow RowOf(const Device& device) {
+    if (!device.run) return device.row;
+    const DeviceRun& run = *device.run;
+    const WatchedRunner::Report report = run.runner->Now();
+    return {device.path, WithoutFullStop(run.window->WaitForEnd({}).step),
+            report.awaitingDevice             ? "waiting for the device"
+            : report.running == Kind::kWrite  ? "writing"
+            : report.running == Kind::kReboot ? "rebooting"
+                                              : "working"};
 }
 
 class Bench {
   public:
     explicit Bench(const Options& options)
         : m_options(options),
-          m_view(std::cout, platform::TerminalOf(stdout) == platform::Terminal::kEscapes),
+          m_view(std::cout, platform::TerminalOf(stdout) == platform::Terminal::kEscapes,
+                 [] { return SizeOf(stdout); }),
           m_clock(platform::MakeSystemClock()),
-          m_sound(options.sound ? platform::MakeSystemSound() : platform::MakeSilentSound()) {}
+          m_sound(std::make_shared<BenchSound>(options.sound ? platform::MakeSystemSound()
+                                                             : platform::MakeSilentSound())) {}
 
     int Run();
 
   private:
-    void Discover();
+    void Discover(const CString& listing);
     void Start(const std::string& path);
-    void Follow(DeviceRun& run);
+    std::unique_ptr<DeviceRun> StartRun(Device& device);
+    void Follow(Device& device);
+    void End(Device& device, Outcome outcome, BenchRow row);
     [[noreturn]] void Interrupted();
     void Summary(const std::string& head);
     void ShowTable();
@@ -130,27 +188,24 @@ class Bench {
     const Options& m_options;
     BenchView m_view;
     const std::shared_ptr<platform::Clock> m_clock;
-    const std::shared_ptr<platform::Sound> m_sound;
-    fastboot::ConsoleCommandRunner m_console;
-    std::vector<std::unique_ptr<DeviceRun>> m_runs;
-    std::set<std::string> m_endedListed;  // paths of ended runs not yet seen to leave
+    const std::shared_ptr<BenchSound> m_sound;
+    Lister m_lister;
+    BenchPorts m_ports;
+    std::vector<Device> m_devices;
+    std::set<std::string> m_toldMode;  // "path state" of devices listed in another mode
     bool m_toldNoUsbPath = false;
     bool m_toldNoPermission = false;
 };
 
 bool Bench::Busy() const {
-    return std::any_of(m_runs.begin(), m_runs.end(),
-                       [](const auto& run) { return run->outcome == Outcome::kRunning; });
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [](const Device& device) { return device.outcome == Outcome::kRunning; });
 }
 
-void Bench::Discover() {
-    const std::vector<fastboot::ListedDevice> listed =
-        fastboot::ParseDeviceListing(m_console.Run(kListing, ""));
-    std::erase_if(m_endedListed, [&](const std::string& path) {
-        return std::none_of(listed.begin(), listed.end(),
-                            [&](const auto& device) { return device.usbPath == path; });
-    });
-    for (const fastboot::ListedDevice& device : listed) {
+void Bench::Discover(const CString& listing) {
+    std::vector<std::string> inFastbootMode;
+    std::set<std::string> otherMode;
+    for (const fastboot::ListedDevice& device : fastboot::ParseDeviceListing(listing)) {
         if (!device.accessible) {
             if (!std::exchange(m_toldNoPermission, true)) m_view.Note(kNoPermission);
             continue;
@@ -163,29 +218,64 @@ void Bench::Discover() {
             if (!std::exchange(m_toldNoUsbPath, true)) m_view.Note(kNoUsbPath);
             continue;
         }
-        const bool known =
-            m_endedListed.count(device.usbPath) > 0 ||
-            std::any_of(m_runs.begin(), m_runs.end(), [&](const auto& run) {
-                return run->outcome == Outcome::kRunning && run->path == device.usbPath;
-            });
-        if (!known) Start(device.usbPath);
+        if (device.state != kFastbootMode) {
+            const std::string told = device.usbPath + " " + device.state;
+            otherMode.insert(told);
+            if (!m_toldMode.count(told)) {
+                m_view.Note(device.usbPath + ": a Tavik QM listed as \"" + device.state +
+                            "\", not in fastboot mode, is left alone; it is recovered once it "
+                            "is listed in fastboot mode.");
+            }
+            continue;
+        }
+        inFastbootMode.push_back(device.usbPath);
+    }
+    m_toldMode = std::move(otherMode);
+    for (const std::string& path : m_ports.Listing(inFastbootMode, Clock::now())) Start(path);
+    const std::vector<std::string> held = m_ports.Held();
+    for (Device& device : m_devices) {
+        if (!device.shown || device.outcome == Outcome::kRunning) continue;
+        device.shown = std::binary_search(held.begin(), held.end(), device.path);
+        if (device.shown && m_ports.CameBack(device.path) && device.row.state != kCameBack) {
+            device.row.state = kCameBack;
+            device.ending += "; came back in fastboot mode on its own and was not flashed again";
+            m_view.DeviceLine(device.path,
+                              "Back in fastboot mode after its completed run: "
+                              "not flashed again.");
+        }
     }
 }
 
 void Bench::Start(const std::string& path) {
+    // Earlier devices in the same port have ended: only the newest is shown.
+    for (Device& earlier : m_devices) {
+        if (earlier.path == path) earlier.shown = false;
+    }
+    Device& device = m_devices.emplace_back();
+    device.path = path;
+    device.run = StartRun(device);
+}
+
+std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
+    const std::string path = device.path;
     auto run = std::make_unique<DeviceRun>();
-    run->path = path;
     std::shared_ptr<fastboot::CommandRunner> console =
         std::make_shared<fastboot::ConsoleCommandRunner>();
     if (!m_options.log.empty()) {
         std::string error;
-        run->transcript = Transcript::Open(m_options.log / TranscriptName(path),
+        run->transcript = Transcript::Open(m_options.log / TranscriptFileName(path),
                                            "recovery of " + path + " in " + WorkFolder(), error);
         if (!run->transcript) {
-            m_view.Note(path + ": " + error + "; nothing was flashed");
-            m_endedListed.insert(path);
-            return;
+            device.ending = "not recovered: " + error + "; nothing was flashed";
+            m_view.Note(path + ": " + device.ending + ".");
+            End(device, Outcome::kFailed, {path, "", "not recovered: no transcript"});
+            return nullptr;
         }
+        run->transcript->OnWriteFailure(
+            [this, path, transcript = run->transcript.get()](const std::string& reason) {
+                m_view.Note(path + ": " + TranscriptCut(*transcript, reason) +
+                            "; the run goes on, and its transcript is incomplete.");
+            });
         run->logWindow = std::make_shared<TerminalWindow>(run->transcript->LogLines(),
                                                           platform::Terminal::kNone);
         console = std::make_shared<RecordingRunner>(
@@ -193,47 +283,72 @@ void Bench::Start(const std::string& path) {
                 return WatchedRunner::FindsTheDevice(ListingOf(strOutput, path));
             });
     }
-    run->lines = std::make_unique<LineSink>(
+    auto view = std::make_shared<ViewWindow>(
         [this, path](const std::string& line) { m_view.DeviceLine(path, line); });
-    run->window = std::make_shared<TerminalWindow>(*run->lines, platform::Terminal::kNone);
+    run->window = std::shared_ptr<TerminalWindow>(view, &view->window);
     std::shared_ptr<ui::Window> window = run->window;
     if (run->logWindow) window = std::make_shared<ui::TeeWindow>(run->window, run->logWindow);
     run->runner = std::make_shared<WatchedRunner>(
         std::make_shared<DeviceRunner>(console, path),
         [window = run->window] { return window->WaitForEnd({}).step; });
+    run->sound = BenchSound::ForDevice(m_sound);
     auto state =
-        std::make_shared<ui::RunState>(window, ui::RunServices{m_clock, m_sound, run->runner});
+        std::make_shared<ui::RunState>(window, ui::RunServices{m_clock, run->sound, run->runner});
     if (!recovery::StartRun(state)) {
-        m_view.Note(path + ": the run could not be started");
-        m_endedListed.insert(path);
-        return;
+        device.ending = "not recovered: the run could not be started";
+        m_view.Note(path + ": " + device.ending + ".");
+        run->Record(device.ending + ".");
+        End(device, Outcome::kFailed, {path, "", "not recovered: not started"});
+        return nullptr;
     }
-    m_runs.push_back(std::move(run));
+    return run;
+}
+
+// The run's last words and its row are settled: its port follows the rule, its transcript's
+// state goes into the summary, and everything the run held is let go.
+void Bench::End(Device& device, Outcome outcome, BenchRow row) {
+    device.outcome = outcome;
+    device.row = std::move(row);
+    m_ports.Ended(device.path, outcome == Outcome::kCompleted, Clock::now());
+    if (device.run && device.run->transcript) {
+        const std::string reason = device.run->transcript->WriteFailure();
+        if (!reason.empty()) {
+            device.transcriptCut = TranscriptCut(*device.run->transcript, reason);
+            device.ending += "; " + device.transcriptCut + ", so it is incomplete";
+        }
+    }
+    device.run.reset();
 }
 
 // Notes a run's end, or gives up on a device that does not come back within --wait.
-void Bench::Follow(DeviceRun& run) {
-    if (run.outcome != Outcome::kRunning) return;
+void Bench::Follow(Device& device) {
+    if (!device.run) return;
+    DeviceRun& run = *device.run;
     const TerminalWindow::Progress progress = run.window->WaitForEnd({});
     if (progress.over) {
         run.window->FinishLine();
-        run.outcome = progress.completed ? Outcome::kCompleted : Outcome::kFailed;
-        const WatchedRunner::Report report = run.runner->Now();
-        run.ending = progress.completed          ? "completed"
-                     : report.failedStep.empty() ? "failed"
-                                                 : "failed at " + report.failedStep;
+        WatchedRunner::Report report = run.runner->Now();
+        if (!report.failedLine.empty()) {
+            report.failedLine = SelectedCommand(report.failedLine, device.path);
+        }
+        BenchRow row{device.path, WithoutFullStop(progress.step),
+                     progress.completed ? "completed" : "FAILED"};
+        if (!progress.completed && !report.failedStep.empty()) row.step = report.failedStep;
+        device.ending = progress.completed          ? "completed"
+                        : report.failedStep.empty() ? "failed"
+                                                    : "failed at " + report.failedStep;
         const std::string detail = progress.completed ? "" : FailureDetail(report);
         if (!detail.empty()) {
             run.Record(detail.substr(0, detail.size() - 1));
             std::string shown = detail;
             for (std::size_t end = shown.find('\n'); end != std::string::npos;
                  end = shown.find('\n')) {
-                m_view.DeviceLine(run.path, shown.substr(0, end));
-                run.ending += "\n      " + shown.substr(0, end);
+                m_view.DeviceLine(device.path, shown.substr(0, end));
+                device.ending += "\n      " + shown.substr(0, end);
                 shown.erase(0, end + 1);
             }
         }
-        m_endedListed.insert(run.path);
+        End(device, progress.completed ? Outcome::kCompleted : Outcome::kFailed, std::move(row));
         return;
     }
     const WatchedRunner::Report report = run.runner->Now();
@@ -241,59 +356,76 @@ void Bench::Follow(DeviceRun& run) {
     if (report.waits != run.waitsSeen) {
         run.waitsSeen = report.waits;
         run.deadline = Clock::now() + std::chrono::seconds(*m_options.waitSeconds);
-    } else if (Clock::now() >= run.deadline) {
-        // Its worker is held at its next command for good.
-        run.runner->Brake();
+    } else if (Clock::now() >= run.deadline &&
+               (report.running != Kind::kPoll ||
+                Clock::now() >= run.deadline + std::chrono::seconds(*m_options.waitSeconds))) {
+        // A poll under way may still find it: it is waited for, up to another --wait.
+        // Given up: its worker runs to its end without fastboot, in silence.
+        run.runner->Release();
+        run.sound->Mute();
         run.Close();
-        run.outcome = Outcome::kNotBack;
-        run.ending = report.rebooted
-                         ? "did not come back in fastboot mode within " +
-                               Seconds(*m_options.waitSeconds) + " of its reboot"
-                         : "was not listed again within " + Seconds(*m_options.waitSeconds);
-        run.Record("The device " + run.ending + ".");
-        m_view.DeviceLine(run.path, "The device " + run.ending + ".");
+        device.ending = report.rebooted
+                            ? "did not come back in fastboot mode within " +
+                                  Seconds(*m_options.waitSeconds) + " of its reboot"
+                            : "was not listed again within " + Seconds(*m_options.waitSeconds);
+        run.Record("The device " + device.ending + ".");
+        m_view.DeviceLine(device.path, "The device " + device.ending + ".");
+        End(device, Outcome::kFailed,
+            {device.path, WithoutFullStop(progress.step), "not back in fastboot mode"});
     }
 }
 
 void Bench::ShowTable() {
     std::vector<BenchRow> rows;
-    for (const auto& run : m_runs) rows.push_back(RowOf(*run));
+    for (const Device& device : m_devices) {
+        if (device.shown) rows.push_back(RowOf(device));
+    }
     m_view.Show(rows);
 }
 
 void Bench::Summary(const std::string& head) {
     m_view.Settle();
     std::string text = head;
-    for (const auto& run : m_runs) text += "\n  " + run->path + ": " + run->ending;
+    for (const Device& device : m_devices) text += "\n  " + device.path + ": " + device.ending;
     m_view.Note(text);
 }
 
 [[noreturn]] void Bench::Interrupted() {
-    std::vector<DeviceRun*> running;
-    for (const auto& run : m_runs) {
-        if (run->outcome != Outcome::kRunning) continue;
-        run->runner->Brake();
-        run->Close();
-        running.push_back(run.get());
+    // A run that ended meanwhile ended: it is reported as it ended.
+    for (Device& device : m_devices) Follow(device);
+    std::vector<Device*> running;
+    for (Device& device : m_devices) {
+        if (!device.run) continue;
+        device.run->runner->Brake();
+        device.run->Close();
+        running.push_back(&device);
     }
-    const auto writing = [](DeviceRun* run) {
-        const Kind kind = run->runner->Now().running;
+    const auto writing = [](Device* device) {
+        const Kind kind = device->run->runner->Now().running;
         return kind == Kind::kWrite || kind == Kind::kReboot;
     };
     if (std::any_of(running.begin(), running.end(), writing)) {
         m_view.Note(kStopping);
-        for (DeviceRun* run : running) {
-            while (writing(run)) {
+        for (Device* device : running) {
+            while (writing(device)) {
                 if (platform::InterruptCount() > 1) break;
-                run->runner->WaitIdle(kPollInterval);
+                device->run->runner->WaitIdle(kPollInterval);
             }
         }
     }
-    for (DeviceRun* run : running) {
-        const WatchedRunner::Report report = run->runner->Now();
+    for (Device* device : running) {
+        const WatchedRunner::Report report = device->run->runner->Now();
         const bool cut = report.running == Kind::kWrite || report.running == Kind::kReboot;
-        run->ending = cut ? CutShort(report) : WhereLeft(report);
-        run->Record(run->ending);
+        if (!cut && RanToTheEnd(report)) {
+            device->ending = "completed";
+            device->run->Record("Completed.");
+            End(*device, Outcome::kCompleted,
+                {device->path, WithoutFullStop(report.writtenStep), "completed"});
+            continue;
+        }
+        device->ending = cut ? CutShort(report) : WhereLeft(report);
+        device->run->Record(device->ending);
+        device->shown = true;
     }
     ShowTable();
     Summary("Interrupted. Where each device was left:");
@@ -305,8 +437,9 @@ int Bench::Run() {
     auto idleSince = Clock::now();
     for (int round = 0;; ++round) {
         if (platform::InterruptCount() > 0) Interrupted();
-        if (!Busy() || round % kBusyPollsPerListing == 0) Discover();
-        for (const auto& run : m_runs) Follow(*run);
+        if (!Busy() || round % kBusyPollsPerListing == 0) m_lister.Ask();
+        if (const std::optional<CString> listing = m_lister.Take()) Discover(*listing);
+        for (Device& device : m_devices) Follow(device);
         ShowTable();
         if (Busy()) {
             idleSince = Clock::now();
@@ -316,23 +449,59 @@ int Bench::Run() {
         }
         std::this_thread::sleep_for(kPollInterval);
     }
-    if (m_runs.empty()) {
+    // A listing that has not answered is not waited for.
+    if (m_lister.InFlight()) platform::EndChildPrograms();
+    if (m_devices.empty()) {
         m_view.Note("No Tavik QM in fastboot mode appeared within " +
                     Seconds(*m_options.waitSeconds) + ".");
         return kExitNoDevice;
     }
-    const auto completed = std::count_if(m_runs.begin(), m_runs.end(), [](const auto& run) {
-        return run->outcome == Outcome::kCompleted;
-    });
-    const auto failed = static_cast<long>(m_runs.size()) - completed;
-    Summary("Summary: " + std::to_string(completed) + " completed, " + std::to_string(failed) +
-            " failed.");
-    return failed == 0 ? kExitCompleted : kExitFailed;
+    const auto count = [this](auto test) {
+        return std::count_if(m_devices.begin(), m_devices.end(), test);
+    };
+    const auto completed =
+        count([](const Device& device) { return device.outcome == Outcome::kCompleted; });
+    const auto failed = static_cast<long>(m_devices.size()) - completed;
+    const auto cut = count([](const Device& device) { return !device.transcriptCut.empty(); });
+    std::string head = "Summary: " + std::to_string(completed) + " completed, " +
+                       std::to_string(failed) + " failed.";
+    if (cut > 0) {
+        head += " " + std::to_string(cut) + (cut == 1 ? " transcript is" : " transcripts are") +
+                " incomplete.";
+    }
+    Summary(head);
+    return failed > 0 ? kExitFailed : cut > 0 ? kExitLogIncomplete : kExitCompleted;
 }
 
 }  // namespace
 
+std::string TranscriptFileName(const std::string& usbPath) {
+    constexpr std::string_view kPrefix = "usb:";
+    std::string name = "usb_";
+    std::size_t from = kPrefix.size();
+    if (usbPath.compare(0, kPrefix.size(), kPrefix) != 0) {
+        name.clear();
+        from = 0;
+    }
+    const char* const kHex = "0123456789ABCDEF";
+    for (std::size_t i = from; i < usbPath.size(); ++i) {
+        const auto c = static_cast<unsigned char>(usbPath[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '-') {
+            name += static_cast<char>(c);
+        } else {
+            name += {'%', kHex[c >> 4], kHex[c & 15]};
+        }
+    }
+    return name + ".log";
+}
+
 int RecoverAll(const Options& options) {
+    if (!LockBenchFolder(std::filesystem::current_path())) {
+        std::cerr << "tavik-recovery-cli: another service bench (--all) is running in this "
+                     "folder, and two would both take every device; nothing was flashed\n";
+        return kExitUsage;
+    }
     if (!options.log.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.log, error);

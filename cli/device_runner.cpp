@@ -9,7 +9,7 @@ namespace cli {
 CString ListingOf(const CString& strLongListing, const std::string& usbPath) {
     for (const fastboot::ListedDevice& device : fastboot::ParseDeviceListing(strLongListing)) {
         if (device.usbPath == usbPath) {
-            return CString((device.serial + "\tfastboot\n").c_str());
+            return CString((device.serial + "\t" + device.state + "\n").c_str());
         }
     }
     return CString();
@@ -18,16 +18,18 @@ CString ListingOf(const CString& strLongListing, const std::string& usbPath) {
 DeviceRunner::DeviceRunner(std::shared_ptr<fastboot::CommandRunner> inner, std::string usbPath)
     : m_inner(std::move(inner)), m_usbPath(std::move(usbPath)) {}
 
+std::string SelectedCommand(const std::string& command, const std::string& usbPath) {
+    const std::size_t program = command.find(' ');
+    if (program == std::string::npos) return command;
+    return command.substr(0, program) + " -s " + usbPath + command.substr(program);
+}
+
 CString DeviceRunner::Run(const CString& strCommand, const CString& strArgument) {
     const std::string command = strCommand.str();
-    const std::size_t program = command.find(' ');
     if (WatchedRunner::KindOf(command) == WatchedRunner::Kind::kPoll) {
         return ListingOf(m_inner->Run(CString((command + " -l").c_str()), strArgument), m_usbPath);
     }
-    if (program == std::string::npos) return m_inner->Run(strCommand, strArgument);
-    const std::string selected =
-        command.substr(0, program) + " -s " + m_usbPath + command.substr(program);
-    return m_inner->Run(CString(selected.c_str()), strArgument);
+    return m_inner->Run(CString(SelectedCommand(command, m_usbPath).c_str()), strArgument);
 }
 
 }  // namespace cli

@@ -8,6 +8,9 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoDevice = 3;
 inline constexpr int kExitCheckFailed = 4;
+// 5 is --install-udev-rule's "already in place".
+// Every device completed, but a transcript could not be written whole.
+inline constexpr int kExitLogIncomplete = 6;
 inline constexpr int kExitInterrupted = 130;
 
 }  // namespace cli

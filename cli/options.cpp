@@ -42,7 +42,8 @@ const char* const kUsage =
     "device was left; a second Ctrl-C ends that command and leaves at once.\n"
     "\n"
     "Exit status: 0 completed, 1 flashing failed, 2 usage error, 3 no device within --wait,\n"
-    "4 --check found a problem, 130 interrupted with Ctrl-C.\n";
+    "4 --check found a problem, 6 completed but the --log transcript is incomplete (full\n"
+    "disk), 130 interrupted with Ctrl-C.\n";
 
 const char* const kVersion = "tavik-recovery-cli " TAVIK_VERSION_TEXT "\n";
 

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ui/string_table.h"
+
 namespace cli {
 namespace {
 
@@ -41,7 +43,15 @@ std::string FailureDetail(const WatchedRunner::Report& report) {
     return text;
 }
 
+bool RanToTheEnd(const WatchedRunner::Report& report) {
+    return report.rebooted && report.writeFinished && report.failedStep.empty() &&
+           report.writtenStep == WithoutFullStop(LoadText(IDS_STEP_10).str());
+}
+
 std::string WhereLeft(const WatchedRunner::Report& report) {
+    if (RanToTheEnd(report)) {
+        return "Completed: every step finished and the device was sent its final reboot.";
+    }
     if (report.writtenStep.empty()) return "Interrupted before anything was written to the device.";
     std::string text = "Interrupted after " + report.writtenStep +
                        (report.writeFinished ? ", which finished" : ", which did not finish");

@@ -15,6 +15,9 @@ std::string Seconds(int seconds);
 // when no write failed (the watchdog ended the run, or nothing was written).
 std::string FailureDetail(const WatchedRunner::Report& report);
 
+// True when the run sent its final reboot after every step finished: nothing was left to do.
+bool RanToTheEnd(const WatchedRunner::Report& report);
+
 // Where the device was left once the commands have stopped.
 std::string WhereLeft(const WatchedRunner::Report& report);
 

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
+#include "cli/transcript_file.h"
 #include "platform/console.h"
 #include "version.h"
 
@@ -56,24 +56,54 @@ std::shared_ptr<Transcript> Transcript::Open(const std::filesystem::path& file,
         error = "cannot write the transcript to '" + shown + "': it is a folder";
         return nullptr;
     }
-    errno = 0;
-    std::ofstream stream(file, std::ios::binary | std::ios::app);
+    std::string reason;
+    std::FILE* stream = OpenTranscriptFile(file, reason);
     if (!stream) {
-        error = "cannot write the transcript to '" + shown +
-                "': " + (errno ? std::strerror(errno) : "it cannot be opened");
+        error = "cannot write the transcript to '" + shown + "': " + reason;
         return nullptr;
     }
-    std::shared_ptr<Transcript> transcript(new Transcript(std::move(stream)));
+    std::shared_ptr<Transcript> transcript(new Transcript(stream, shown));
     std::lock_guard<std::mutex> lock(transcript->m_lock);
     transcript->WriteLocked("\n=== " + program + " " TAVIK_VERSION_TEXT ", " + Stamp(true) +
                             " UTC: " + heading + "\n");
     return transcript;
 }
 
-Transcript::Transcript(std::ofstream file)
-    : m_file(std::move(file)), m_logLines([this](const std::string& line) { Note("| " + line); }) {}
+Transcript::Transcript(std::FILE* file, std::string shown)
+    : m_file(file),
+      m_shown(std::move(shown)),
+      m_logLines([this](const std::string& line) { Note("| " + line); }) {}
 
-void Transcript::WriteLocked(const std::string& text) { m_file << text << std::flush; }
+Transcript::~Transcript() { std::fclose(m_file); }
+
+std::string Transcript::WriteFailure() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_failure;
+}
+
+void Transcript::OnWriteFailure(std::function<void(const std::string&)> told) {
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_told = std::move(told);
+        failure = m_failure;
+    }
+    // A heading that could not be written is told as soon as someone listens.
+    if (!failure.empty()) m_told(failure);
+}
+
+void Transcript::WriteLocked(const std::string& text) {
+    if (!m_failure.empty()) return;
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), m_file) == text.size();
+    if (std::fflush(m_file) == 0 && written) return;
+    m_failure = errno ? std::strerror(errno) : "the write failed";
+    if (m_told) m_told(m_failure);
+}
+
+std::string TranscriptCut(const Transcript& transcript, const std::string& reason) {
+    return "the transcript '" + transcript.Shown() + "' could not be written (" + reason + ")";
+}
 
 void Transcript::Note(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_lock);

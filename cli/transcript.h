@@ -1,10 +1,13 @@
 // The transcript of a run (--log): plain text appended to a file as the run goes, each line
 // stamped with the time (UTC) and written through at once, so a crash or Ctrl-C loses nothing.
+// A write that fails (a full disk) never stops the run: the transcript ends there, and whoever
+// asked is told at once.
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +21,7 @@ class Transcript {
   public:
     // Opens file for appending and writes the run's heading (what names the run: the folder,
     // and the device with --all) after the program's name. Null, with error set to one line,
-    // when it cannot.
+    // when it cannot be opened; a heading that cannot be written shows in WriteFailure.
     static std::shared_ptr<Transcript> Open(const std::filesystem::path& file,
                                             const std::string& heading, std::string& error,
                                             const std::string& program = "tavik-recovery-cli");
@@ -35,14 +38,29 @@ class Transcript {
     // Each line written here is a line of the run's log.
     std::ostream& LogLines() { return m_logLines; }
 
+    ~Transcript();
+    // The file as the user named it, for messages.
+    const std::string& Shown() const { return m_shown; }
+    // Empty while every write went through, else the system's reason for the first that did
+    // not; nothing more is written after it.
+    std::string WriteFailure();
+    // Called once, on the writing thread, at the first write that fails, with its reason.
+    void OnWriteFailure(std::function<void(const std::string&)> told);
+
   private:
-    explicit Transcript(std::ofstream file);
+    Transcript(std::FILE* file, std::string shown);
     void WriteLocked(const std::string& text);
 
     std::mutex m_lock;
-    std::ofstream m_file;
+    std::FILE* const m_file;
+    const std::string m_shown;
+    std::string m_failure;
+    std::function<void(const std::string&)> m_told;
     LineSink m_logLines;
 };
+
+// "the transcript 'logs/usb_1-1.log' could not be written (No space left on device)"
+std::string TranscriptCut(const Transcript& transcript, const std::string& reason);
 
 // The current directory in UTF-8, to name a run in its heading.
 std::string WorkFolder();

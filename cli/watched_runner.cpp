@@ -7,6 +7,14 @@
 #include "recovery/recovery_sequence.h"
 
 namespace cli {
+namespace {
+
+// What a released run's worker is told: enough to end its device wait, and a refusal.
+const CString kReleasedPoll = CString(recovery::kExpectedDevice) + "\tfastboot\n";
+const CString kReleasedCommand = "FAILED (the run was given up)\n";
+
+}  // namespace
+
 std::string WithoutFullStop(std::string step) {
     if (!step.empty() && step.back() == '.') step.pop_back();
     return step;
@@ -36,6 +44,7 @@ CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument
     {
         std::unique_lock<std::mutex> lock(m_lock);
         HoldIfBraked(lock);
+        if (m_released) return kind == Kind::kPoll ? kReleasedPoll : kReleasedCommand;
         m_report.running = kind;
         m_report.runningStep = step;
         if (kind == Kind::kPoll && !m_report.awaitingDevice) {
@@ -62,7 +71,7 @@ CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument
     }
     m_changed.notify_all();
     HoldIfBraked(lock);
-    return strOutput;
+    return m_released && kind == Kind::kPoll ? kReleasedPoll : strOutput;
 }
 
 WatchedRunner::Report WatchedRunner::Now() {
@@ -82,8 +91,16 @@ WatchedRunner::Report WatchedRunner::WaitIdle(std::chrono::milliseconds nTimeout
     return m_report;
 }
 
+void WatchedRunner::Release() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_released = true;
+    }
+    m_changed.notify_all();
+}
+
 void WatchedRunner::HoldIfBraked(std::unique_lock<std::mutex>& lock) {
-    m_changed.wait(lock, [this] { return !m_braked; });
+    m_changed.wait(lock, [this] { return !m_braked || m_released; });
 }
 
 }  // namespace cli

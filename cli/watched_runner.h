@@ -49,6 +49,10 @@ class WatchedRunner final : public fastboot::CommandRunner {
     Report Brake();
     // Waits until no command runs or nTimeout has passed.
     Report WaitIdle(std::chrono::milliseconds nTimeout);
+    // Gives the run up for good: from now on no command reaches fastboot, and a held thread
+    // goes on. A poll answers that the device is there and any other command that it failed,
+    // so the run's worker comes to its failure end at once and its threads end with it.
+    void Release();
 
   private:
     void HoldIfBraked(std::unique_lock<std::mutex>& lock);
@@ -58,6 +62,7 @@ class WatchedRunner final : public fastboot::CommandRunner {
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_braked = false;
+    bool m_released = false;
     Report m_report;
 };
 

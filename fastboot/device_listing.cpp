@@ -32,17 +32,19 @@ std::string_view TakeLastWord(std::string_view& text) {
     return word;
 }
 
-ListedDevice Named(std::string_view serial, std::string usbPath) {
+ListedDevice Named(std::string_view serial, std::string usbPath, std::string_view state) {
     if (serial.substr(0, kNoPermissions.size()) == kNoPermissions) {
-        return {std::string(), false, std::move(usbPath)};
+        return {std::string(), false, std::move(usbPath), std::string(state)};
     }
-    return {std::string(serial), true, std::move(usbPath)};
+    return {std::string(serial), true, std::move(usbPath), std::string(state)};
 }
 
 // One non-blank line: "SERIAL<TAB>INTERFACE", or "SERIAL<pad> INTERFACE[ PATH]".
 ListedDevice ParseLine(std::string_view line) {
     const auto tab = line.find('\t');
-    if (tab != std::string_view::npos) return Named(Trimmed(line.substr(0, tab)), {});
+    if (tab != std::string_view::npos) {
+        return Named(Trimmed(line.substr(0, tab)), {}, Trimmed(line.substr(tab + 1)));
+    }
 
     std::string_view rest = line;
     std::string usbPath;
@@ -51,8 +53,9 @@ ListedDevice ParseLine(std::string_view line) {
         usbPath = std::string(word);
         word = TakeLastWord(rest);
     }
-    // What is left before the interface word is the serial, which may hold spaces.
-    return Named(rest.empty() ? word : rest, std::move(usbPath));
+    // What is left before the state word is the serial, which may hold spaces.
+    return rest.empty() ? Named(word, std::move(usbPath), {})
+                        : Named(rest, std::move(usbPath), word);
 }
 
 }  // namespace

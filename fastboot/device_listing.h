@@ -14,6 +14,9 @@ struct ListedDevice {
     std::string serial;   // empty for a device the user may not open
     bool accessible;      // false where the client printed "no permissions ..." for the serial
     std::string usbPath;  // "usb:1-2"; empty in a short listing or where the platform has none
+    // The state word: "fastboot" for a device in fastboot mode, else e.g. "offline",
+    // "unauthorized", "recovery", "sideload" or "bootloader".
+    std::string state = "fastboot";
 
     friend bool operator==(const ListedDevice&, const ListedDevice&) = default;
 };

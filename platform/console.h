@@ -9,7 +9,8 @@
 namespace platform {
 
 // Opens the null device in place of a missing standard input, output or error, so that no
-// file or pipe opened later takes its place.
+// file or pipe opened later takes its place; a write to a pipe nobody reads any more fails
+// rather than ending the process.
 void EnsureStandardStreams();
 
 enum class Terminal {

@@ -16,6 +16,8 @@ volatile sig_atomic_t g_interrupts = 0;
 
 void OnInterrupt(int) { g_interrupts = g_interrupts + 1; }
 
+void OnBrokenPipe(int) {}
+
 }  // namespace
 
 void EnsureStandardStreams() {
@@ -24,6 +26,13 @@ void EnsureStandardStreams() {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
             open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
+    // Output into a pipe whose reader is gone (a tee ended by the same Ctrl-C) fails the write
+    // instead of ending the process before it says where the device was left. A handler, not
+    // SIG_IGN, so that the programs we start get the default back.
+    struct sigaction action {};
+    action.sa_handler = OnBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 Terminal TerminalOf(std::FILE* stream) {

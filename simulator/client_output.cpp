@@ -54,9 +54,10 @@ const ClientOutput& OutputOf(ClientStyle style) {
 }
 
 // Both generations print the same layout; only the serial of a device without access differs.
-std::string ListingLine(const std::string& strSerial, const std::string& strUsbPath, bool bLong) {
-    if (!bLong) return strSerial + "\tfastboot\n";
-    return Format("%-22s fastboot", strSerial.c_str()) + " " + strUsbPath + "\n";
+std::string ListingLine(const std::string& strSerial, const std::string& strState,
+                        const std::string& strUsbPath, bool bLong) {
+    if (!bLong) return strSerial + "\t" + strState + "\n";
+    return Format("%-22s ", strSerial.c_str()) + strState + " " + strUsbPath + "\n";
 }
 
 std::string Format(const char* pszFormat, ...) {

@@ -27,8 +27,10 @@ struct ClientOutput {
 
 const ClientOutput& OutputOf(ClientStyle style);
 
-// One device's line of a `devices` listing; bLong for `devices -l`, which adds the USB path.
-std::string ListingLine(const std::string& strSerial, const std::string& strUsbPath, bool bLong);
+// One device's line of a `devices` listing, with its state word ("fastboot", "offline", ...);
+// bLong for `devices -l`, which adds the USB path.
+std::string ListingLine(const std::string& strSerial, const std::string& strState,
+                        const std::string& strUsbPath, bool bLong);
 
 // printf into a std::string.
 std::string Format(const char* pszFormat, ...);

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "simulator/scenario.h"
 
 namespace simulator {
 
@@ -26,10 +29,12 @@ class DeviceState {
     // Empty on success, else what could not be written.
     std::string Save(const std::filesystem::path& stateFolder) const;
 
-    // Counts one `devices` poll and tells whether the device is present in it.
-    bool Poll(int nAbsentAtStart);
-    // Counts a reboot; the device then misses the next nPolls polls.
-    void Reboot(int nPolls);
+    // Counts one `devices` poll at nowMs (wall clock) and tells whether the device is present
+    // in it; a device gone longer than its replug time is replaced by a fresh one first.
+    bool Poll(const DeviceScenario& scenario, std::int64_t nowMs);
+    // Counts a reboot at nowMs; the device then misses the next nPolls polls, or for good
+    // after its final reboot when it stays away.
+    void Reboot(const DeviceScenario& scenario, std::int64_t nowMs);
     // Last write wins: the bytes now on the partition (an erase stores nothing).
     void Store(const std::string& strPartition, StoredImage image);
 
@@ -42,7 +47,14 @@ class DeviceState {
     int m_nReboots = 0;
     // The device is absent up to and including this poll, after a reboot.
     int m_nBackAfterPoll = 0;
+    // When the device in the port was plugged in, and when it went; 0: not yet.
+    std::int64_t m_nPluggedAtMs = 0;
+    std::int64_t m_nGoneAtMs = 0;
+    int m_nReplugs = 0;  // fresh devices plugged into the port so far
     std::map<std::string, StoredImage> m_partitions;
+    // The files' texts as loaded; none where a file was missing.
+    std::optional<std::string> m_loadedCounters;
+    std::optional<std::string> m_loadedPartitions;
 };
 
 }  // namespace simulator

@@ -30,20 +30,30 @@ std::size_t WordsOf(const std::string& strCommand) {
 FastbootClient::FastbootClient(const Scenario& scenario, std::vector<SimulatedDevice>& devices)
     : m_scenario(scenario), m_devices(devices), m_output(OutputOf(scenario.style)) {}
 
-Reply FastbootClient::Answer(const std::vector<std::string>& args) {
-    std::vector<std::string> command;
-    std::string selector;
-    bool bLong = false;
+CommandLine ReadCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-l") {
-            bLong = true;
+            line.bLong = true;
         } else if (args[i] == "-s") {
-            if (++i == args.size()) return Usage("-s needs a serial or usb:PATH");
-            selector = args[i];
+            if (++i == args.size()) {
+                line.bSelectorMissing = true;
+                break;
+            }
+            line.strSelector = args[i];
         } else {
-            command.push_back(args[i]);
+            line.command.push_back(args[i]);
         }
     }
+    return line;
+}
+
+Reply FastbootClient::Answer(const std::vector<std::string>& args) {
+    const CommandLine line = ReadCommandLine(args);
+    if (line.bSelectorMissing) return Usage("-s needs a serial or usb:PATH");
+    const std::vector<std::string>& command = line.command;
+    const std::string& selector = line.strSelector;
+    const bool bLong = line.bLong;
     if (command.empty()) return Usage("no command");
     const std::size_t nWords = WordsOf(command[0]);
     if (nWords == 0) return Usage("unknown command " + command[0]);
@@ -84,7 +94,7 @@ std::string FastbootClient::Lines(const SimulatedDevice& device, bool bLong) con
     const DeviceScenario& settings = device.Settings();
     const auto line = [&](const std::string& strSerial, const std::string& strUsbPath) {
         return ListingLine(settings.bNoPermissions ? m_output.pszNoPermissions : strSerial,
-                           strUsbPath, bLong);
+                           settings.strState, strUsbPath, bLong);
     };
     if (m_scenario.bDeviceSections || m_scenario.listing == Listing::kBoard) {
         return line(settings.strSerial, settings.strUsbPath);
@@ -100,7 +110,7 @@ SimulatedDevice* FastbootClient::Select(const std::string& strSelector) {
         const DeviceScenario& settings = device.Settings();
         const bool bNamed = strSelector.empty() || strSelector == settings.strUsbPath ||
                             strSelector == settings.strSerial;
-        if (bNamed && !settings.bNoPermissions) return &device;
+        if (bNamed && !settings.bNoPermissions && settings.strState == "fastboot") return &device;
     }
     return nullptr;
 }

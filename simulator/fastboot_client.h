@@ -11,6 +11,15 @@
 
 namespace simulator {
 
+// A command line's options, taken wherever they stand, and its command words.
+struct CommandLine {
+    std::vector<std::string> command;
+    std::string strSelector;  // what -s names; empty without -s
+    bool bLong = false;       // -l
+    bool bSelectorMissing = false;
+};
+CommandLine ReadCommandLine(const std::vector<std::string>& args);
+
 class FastbootClient {
   public:
     // devices: one per device of the scenario, in its order.

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <optional>
+#include <list>
 #include <sstream>
 #include <vector>
 
@@ -42,37 +42,68 @@ std::filesystem::path StateFolder(const std::filesystem::path& folder, const Sce
     return scenario.bDeviceSections ? root / StateFolderName(device.strUsbPath) : root;
 }
 
+// The devices a call reads and writes: the one its -s names by USB path, else all of them
+// (a listing counts a poll on each).
+std::vector<std::size_t> Involved(const Scenario& scenario, const std::vector<std::string>& args) {
+    const CommandLine line = ReadCommandLine(args);
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < scenario.devices.size(); ++i) {
+        if (scenario.devices[i].strUsbPath == line.strSelector && !line.command.empty() &&
+            line.command[0] != "devices") {
+            return {i};
+        }
+        all.push_back(i);
+    }
+    return all;
+}
+
 // A device whose calls cannot be logged or whose state cannot be kept would answer falsely
 // on the next call; it answers as no device at all, with what could not be written.
 Reply Answer(const std::filesystem::path& folder, int argc, char** argv,
              const std::function<double()>& elapsed) {
     const ScenarioParse parsed = ParseScenario(ReadAll(folder / "scenario.txt"));
     const Scenario& scenario = parsed.scenario;
-    // Several devices are recovered at once; their calls take turns with the state.
-    std::optional<FileLock> lock;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::size_t> involved = Involved(scenario, args);
+    // Several devices are recovered at once: each device's calls take turns with its state,
+    // and calls to different devices run side by side. Locks are taken in scenario order.
+    std::list<FileLock> locks;
     if (parsed.strError.empty() && scenario.bDeviceSections) {
-        lock.emplace(folder / "state.lock");
-        if (!lock->Error().empty()) return ErrorReply(lock->Error(), 1);
+        if (std::string failure = MakeRecordFolder(folder / "state"); !failure.empty()) {
+            return ErrorReply(failure, 1);
+        }
+        for (const std::size_t i : involved) {
+            const FileLock& lock = locks.emplace_back(
+                folder / "state" / (StateFolderName(scenario.devices[i].strUsbPath) + ".lock"));
+            if (!lock.Error().empty()) return ErrorReply(lock.Error(), 1);
+        }
     }
     if (std::string failure = AppendRecord(folder / "calls.log", ReceivedCommandLine(argc, argv));
         !failure.empty()) {
         return ErrorReply(failure, 1);
     }
     if (!parsed.strError.empty()) return ErrorReply("scenario.txt " + parsed.strError, 2);
+    // The one device of a scenario without device lines: a bench lists it while its commands run.
+    if (!scenario.bDeviceSections) {
+        if (const FileLock& lock = locks.emplace_back(folder / "state.lock");
+            !lock.Error().empty()) {
+            return ErrorReply(lock.Error(), 1);
+        }
+    }
 
     std::vector<DeviceState> states;
-    for (const DeviceScenario& device : scenario.devices) {
-        states.push_back(DeviceState::Load(StateFolder(folder, scenario, device)));
+    for (const std::size_t i : involved) {
+        states.push_back(DeviceState::Load(StateFolder(folder, scenario, scenario.devices[i])));
     }
     std::vector<SimulatedDevice> devices;
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        devices.emplace_back(scenario.devices[i], OutputOf(scenario.style), states[i], elapsed);
+    for (std::size_t k = 0; k < involved.size(); ++k) {
+        devices.emplace_back(scenario.devices[involved[k]], OutputOf(scenario.style), states[k],
+                             elapsed);
     }
-    const Reply reply =
-        FastbootClient(scenario, devices).Answer(std::vector<std::string>(argv + 1, argv + argc));
-    for (std::size_t i = 0; i < states.size(); ++i) {
+    const Reply reply = FastbootClient(scenario, devices).Answer(args);
+    for (std::size_t k = 0; k < involved.size(); ++k) {
         if (std::string failure =
-                states[i].Save(StateFolder(folder, scenario, scenario.devices[i]));
+                states[k].Save(StateFolder(folder, scenario, scenario.devices[involved[k]]));
             !failure.empty()) {
             return ErrorReply(failure, 1);
         }

@@ -78,6 +78,35 @@ std::string Apply(const std::vector<std::string>& words, Scenario& scenario,
         device.bNoPermissions = true;
         return {};
     }
+    if (name == "state") {
+        if (nArgs != 1) return "expected \"state <word>\"";
+        device.strState = words[1];
+        return {};
+    }
+    if (name == "stay-away") {
+        if (nArgs != 0) return "expected \"stay-away\" alone";
+        device.bStaysAway = true;
+        return {};
+    }
+    if (name == "unplug") {
+        double seconds = 0;
+        if (nArgs != 1 || !ParseNumber(words[1], seconds) || !std::isfinite(seconds)) {
+            return "expected \"unplug <seconds>\"";
+        }
+        device.unplugSeconds = seconds;
+        return {};
+    }
+    if (name == "replug") {
+        double seconds = 0;
+        int times = -1;
+        if (nArgs < 1 || nArgs > 2 || !ParseNumber(words[1], seconds) || !std::isfinite(seconds) ||
+            (nArgs == 2 && !ParseNumber(words[2], times))) {
+            return "expected \"replug <seconds> [<times>]\"";
+        }
+        device.replugSeconds = seconds;
+        device.nReplugs = times;
+        return {};
+    }
     if (name == "absent" || name == "reboot-absent") {
         int n = 0;
         if (nArgs != 1 || !ParseNumber(words[1], n)) return "expected \"" + name + " <count>\"";

@@ -25,6 +25,17 @@ struct DeviceScenario {
     bool bNoPermissions = false;
     int nAbsentListings = 0;
     int nRebootAbsentListings = 1;
+    // The state word its listing line shows: "fastboot", or e.g. "offline" or "recovery", in
+    // which it takes no commands.
+    std::string strState = "fastboot";
+    // After its final (second) reboot it starts its system and is no longer listed.
+    bool bStaysAway = false;
+    // Seconds after it was plugged in that it is taken away; negative: never.
+    double unplugSeconds = -1;
+    // Seconds after it went (stay-away, unplug) that a fresh device is plugged into its port;
+    // negative: never. At most nReplugs times; negative: for ever.
+    double replugSeconds = -1;
+    int nReplugs = -1;
     // Partitions whose flash or erase the device refuses.
     std::set<std::string> refused;
     // Targets (a partition, `devices`, `reboot`) that stall after their first line.

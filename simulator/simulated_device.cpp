@@ -3,6 +3,8 @@
 #include "simulator/simulated_device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "simulator/checksum.h"
@@ -55,13 +57,20 @@ std::string ProgressText(const ClientOutput& output, const std::string& strTarge
     return text;
 }
 
+// Wall-clock milliseconds: the one clock that calls in separate processes share.
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(const DeviceScenario& scenario, const ClientOutput& output,
                                  DeviceState& state, std::function<double()> elapsed)
     : m_scenario(scenario), m_state(state), m_output(output), m_elapsed(std::move(elapsed)) {}
 
-bool SimulatedDevice::Poll() { return m_state.Poll(m_scenario.nAbsentListings); }
+bool SimulatedDevice::Poll() { return m_state.Poll(m_scenario, NowMs()); }
 
 Reply SimulatedDevice::Answer(const std::vector<std::string>& command) {
     Reply reply;
@@ -104,7 +113,7 @@ Reply SimulatedDevice::Erase(const std::string& strPartition) {
 Reply SimulatedDevice::Reboot() {
     Reply reply = Announce(m_output, m_output.pszRebooting);
     if (Stalls("reboot", reply)) return reply;
-    m_state.Reboot(m_scenario.nRebootAbsentListings);
+    m_state.Reboot(m_scenario, NowMs());
     reply.strText += Format(m_output.pszRebooted, Lap());
     reply.strText += Format(m_output.pszFinished, m_elapsed());
     return reply;

@@ -66,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"serial_that_only_mentions_permissions",
              "R58 no permissions\tfastboot\n",
              {{"R58 no permissions", true, ""}}},
+        // Only "fastboot" is fastboot mode; the state word is read in both forms.
+        Case{"states_long",
+             "SMDKEXYNOS-            offline usb:1-1\nSMDKEXYNOS-            unauthorized "
+             "usb:1-2\nSMDKEXYNOS-            recovery usb:1-3\n",
+             {{"SMDKEXYNOS-", true, "usb:1-1", "offline"},
+              {"SMDKEXYNOS-", true, "usb:1-2", "unauthorized"},
+              {"SMDKEXYNOS-", true, "usb:1-3", "recovery"}}},
+        Case{"states_short",
+             "SMDKEXYNOS-\tsideload\r\nSMDKEXYNOS-\tbootloader\r\n",
+             {{"SMDKEXYNOS-", true, "", "sideload"}, {"SMDKEXYNOS-", true, "", "bootloader"}}},
         Case{"unknown_serial",
              "????????????           fastboot usb:1-7\n",
              {{"????????????", true, "usb:1-7"}}}),

@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "SMDKEXYNOS-\tfastboot\nR58QN0002\tfastboot\nSMDKEXYNOS-\tfastboot\n",
                     "SMDKEXYNOS-@ R58QN0002@ SMDKEXYNOS-@"},
         ListingCase{"no-permissions", "devices", kNewNoPermissions + "\tfastboot\n", "!@"},
+        // A device in another mode shows its state word where "fastboot" stands.
+        ListingCase{"device usb:1-1\nstate offline\ndevice usb:1-2\nstate recovery\n", "devices -l",
+                    "SMDKEXYNOS-            offline usb:1-1\n"
+                    "SMDKEXYNOS-            recovery usb:1-2\n",
+                    "SMDKEXYNOS-@usb:1-1 SMDKEXYNOS-@usb:1-2"},
+        ListingCase{"state unauthorized", "devices", "SMDKEXYNOS-\tunauthorized\n", "SMDKEXYNOS-@"},
         ListingCase{"no-permissions", "devices -l", kNewNoPermissions + " fastboot usb:1-1\n",
                     "!@usb:1-1"},
         ListingCase{"style old\nno-permissions", "devices", "no permissions\tfastboot\n", "!@"},
@@ -315,11 +321,13 @@ TEST_F(SimulatorTest, EachDeviceKeepsItsStateInAFolderNamedForItsPath) {
 
     const std::vector<std::string> expected = {
         "calls.log",
-        "state.lock",
+        "state/usb_1-1.lock",
         "state/usb_1-1/device.txt",
         "state/usb_1-1/partitions.txt",
+        "state/usb_1-2.lock",
         "state/usb_1-2/device.txt",
         "state/usb_1-2/partitions.txt",
+        "state/usb_2-1.4.lock",
         "state/usb_2-1.4/device.txt",
         "state/usb_2-1.4/partitions.txt",
     };
@@ -340,7 +348,7 @@ TEST_F(SimulatorTest, WithoutDeviceLinesTheOneDeviceKeepsTheSingleStateFiles) {
     m_folder.WriteScenario("");
     RunLine(kFastboot + "-s usb:1-1 erase fat");
 
-    const std::vector<std::string> expected = {"calls.log", "state/device.txt",
+    const std::vector<std::string> expected = {"calls.log", "state.lock", "state/device.txt",
                                                "state/partitions.txt"};
     EXPECT_EQ(RecordFiles(m_folder.Root() / "fastboot"), expected);
     EXPECT_EQ(m_folder.State().Partitions().count("fat"), 1u);
@@ -369,6 +377,55 @@ TEST_F(SimulatorTest, CallsRunningAtOnceLoseNoRecord) {
         EXPECT_EQ(state.Partitions().size(), static_cast<std::size_t>(kRounds)) << path;
     }
     EXPECT_EQ(m_folder.CallLog().size(), static_cast<std::size_t>(2 * nListings));
+}
+
+// ---- coming and going ----------------------------------------------------------------
+
+struct ComingCase {
+    const char* pszScenario;     // the device at usb:1-1; usb:1-2 is a plain device beside it
+    const char* pszListedAfter;  // '+' listed, '-' not, in each of 4 listings after 2 reboots
+    int reboots;                 // its reboots counted after them: 0 for a fresh device
+};
+
+void PrintTo(const ComingCase& c, std::ostream* out) { *out << '"' << c.pszScenario << '"'; }
+
+class ComingAndGoing : public SimulatorTest, public ::testing::WithParamInterface<ComingCase> {};
+
+// A command to one device neither waits for nor touches another device's state: a listing
+// takes every device, a command only its own.
+TEST_P(ComingAndGoing, AfterItsFinalRebootADeviceComesBackStaysAwayOrMakesWay) {
+    const ComingCase& c = GetParam();
+    m_folder.WriteScenario(std::string("device usb:1-1\n") + c.pszScenario + "device usb:1-2\n");
+    for (int i = 0; i < 2; ++i) {
+        RunLine(kFastboot + "-s usb:1-1 reboot");
+        RunLine(kFastboot + "-s usb:1-1 erase fat");
+    }
+    std::string listed;
+    for (int i = 0; i < 4; ++i) {
+        listed += Paths(Lf(RunLine(kFastboot + "devices -l"))).find("usb:1-1") == 0 ? '+' : '-';
+    }
+    EXPECT_EQ(listed, c.pszListedAfter);
+    const simulator::DeviceState state = m_folder.State("usb:1-1");
+    EXPECT_EQ(state.Reboots(), c.reboots);
+    EXPECT_EQ(state.Partitions().count("fat"), c.reboots == 0 ? 0u : 1u);
+    EXPECT_EQ(m_folder.State("usb:1-2").Polls(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralDevices, ComingAndGoing,
+    ::testing::Values(
+        // Its system does not start: back in fastboot mode after one listing.
+        ComingCase{"", "-+++", 2}, ComingCase{"stay-away\n", "----", 2},
+        // Taken away at once, and a fresh device in its place at the next listing.
+        ComingCase{"stay-away\nreplug 0\n", "++++", 0}, ComingCase{"unplug 0\n", "----", 2},
+        // Once only: the fresh device is taken away at its next listing, and none follows.
+        ComingCase{"unplug 0\nreplug 0 1\n", "+---", 0}, ComingCase{"replug 0\n", "-+++", 2}));
+
+TEST_F(SimulatorTest, ADeviceInAnotherModeTakesNoCommands) {
+    m_folder.WriteScenario("device usb:1-1\nstate bootloader\n");
+    const std::string output = Lf(RunLine(kFastboot + "-s usb:1-1 erase fat"));
+    EXPECT_NE(output.find("< waiting for usb:1-1 >"), std::string::npos) << output;
+    EXPECT_TRUE(m_folder.State("usb:1-1").Partitions().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // posix_spawn with stdout and stderr on one pipe; the leftovers of a child end with it.
 #include "tests/support/child_process_posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -138,6 +139,15 @@ void Child::WaitForLeftovers() {
 
 ChildOutcome RunChild(const std::vector<std::string>& args, const ChildOptions& options) {
     return Child(args, options).Finish();
+}
+
+int ProcessEntries(pid_t pid, const char* what) {
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/" + what).c_str());
+    if (!dir) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
 }
 
 std::vector<pid_t> LiveChildrenOf(pid_t pid) {

@@ -58,4 +58,8 @@ ChildOutcome RunChild(const std::vector<std::string>& args, const ChildOptions& 
 // The running (not yet ended) children of pid.
 std::vector<pid_t> LiveChildrenOf(pid_t pid);
 
+// The entries of Linux's /proc/PID/<what>: "task" counts its threads, "fd" its open files;
+// -1 once it has gone.
+int ProcessEntries(pid_t pid, const char* what);
+
 }  // namespace testing_support

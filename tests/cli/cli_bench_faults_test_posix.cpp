@@ -1,0 +1,427 @@
+// The service bench (--all) at a real bench, as a technician meets it in the first hour: devices
+// that come back after their run, transcripts that cannot be opened or written, Ctrl-C at odd
+// moments, a fastboot that stalls, devices coming and going, listings in other modes, two
+// benches at once; and the single run where it shares the fault.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/bench_lock.h"
+#include "tests/cli/cli_calls_posix.h"
+#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/user_folder_copy.h"
+#include "tests/support/child_process_posix.h"
+#include "tests/support/file_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Child;
+using testing_support::EndsWith;
+using testing_support::FileText;
+using testing_support::kAllCalls;
+using testing_support::kCli;
+using testing_support::kTerminalJob;
+using testing_support::ProcessEntries;
+using testing_support::RecordPipe;
+using testing_support::RunChild;
+using testing_support::RunCli;
+using testing_support::UserFolderCopy;
+using Outcome = testing_support::ChildOutcome;
+
+// A bench that should end by itself is cut off after this, and the test fails on what it did.
+const char* const kLimit = "120";
+
+Outcome RunBench(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/timeout", "-s", "KILL", kLimit, kCli[0]});
+    return RunChild(args);
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Polls until ready() holds, for at most a minute; fails naming what it waited for.
+bool WaitUntil(const std::function<bool()>& ready, const std::string& what) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "waited a minute for " << what;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// True while pid runs: neither gone nor a zombie, whose counts would pass for let go.
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t state = text.rfind(") ");
+    return state != std::string::npos && text[state + 2] != 'Z';
+}
+
+// What pid's open files are.
+std::vector<std::string> OpenFiles(pid_t pid) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        files.push_back(fs::read_symlink(entry.path(), error).string());
+    }
+    return files;
+}
+
+// ---- fault 1: the rule for a device that comes back -----------------------------------
+
+struct ComeBackCase {
+    const char* name;
+    const char* scenario;  // of the one device at usb:1-1
+    const char* wait;
+    int runs;            // whole recoveries it gets
+    const char* ending;  // what the summary says of its last run
+};
+
+class CliBenchComeBackTest : public ::testing::TestWithParam<ComeBackCase> {};
+
+TEST_P(CliBenchComeBackTest, ADeviceIsRecoveredOncePerPlugIn) {
+    const ComeBackCase& c = GetParam();
+    UserFolderCopy folder(std::string("bench-come-back-") + c.name);
+    folder.Scenario(std::string("device usb:1-1\n") + c.scenario);
+    const Outcome outcome = RunBench({"--all", "--wait", c.wait});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 flash fwbl1"), c.runs) << outcome.output;
+    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 erase fat"), c.runs) << outcome.output;
+    EXPECT_TRUE(Has(outcome.output, "Summary: " + std::to_string(c.runs) + " completed, 0 failed."))
+        << outcome.output;
+    EXPECT_TRUE(Has(outcome.output, std::string("  usb:1-1: ") + c.ending)) << outcome.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, CliBenchComeBackTest,
+    ::testing::Values(
+        // Its system does not start: back in fastboot mode three listings after its reboot.
+        ComeBackCase{"system_does_not_start", "reboot-absent 3\n", "2", 1,
+                     "completed; came back in fastboot mode on its own and was not flashed "
+                     "again"},
+        // As the untouched demo folder: one listing.
+        ComeBackCase{"back_at_once", "", "2", 1, "completed"},
+        ComeBackCase{"system_starts", "stay-away\n", "2", 1, "completed"},
+        // Taken away; the next device in the port is plugged in 10.5 s later.
+        ComeBackCase{"next_device_in_the_port", "stay-away\nreplug 10.5 1\n", "12", 2,
+                     "completed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- fault 2: every device in the verdict ---------------------------------------------
+
+class CliBenchNoTranscriptTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliBenchNoTranscriptTest, ADeviceWhoseTranscriptCannotBeOpenedIsNotRecoveredAndSaysSo) {
+    const bool both = GetParam();
+    UserFolderCopy folder(both ? "bench-no-transcripts" : "bench-no-transcript");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
+    // A folder where the transcript belongs: it cannot be opened, whoever runs the test.
+    const auto blocked = [&](const std::string& path) { return both || path == "usb:1-2"; };
+    std::string summary = both ? "Summary: 0 completed, 2 failed.\n"
+                               : "Summary: 1 completed, 1 failed.\n  usb:1-1: completed\n";
+    for (const std::string path : {"usb:1-1", "usb:1-2"}) {
+        if (!blocked(path)) continue;
+        const fs::path file = folder.Root() / "logs" / ("usb_" + path.substr(4) + ".log");
+        fs::create_directories(file);
+        summary += "  " + path + ": not recovered: cannot write the transcript to '" +
+                   file.string() + "': it is a folder; nothing was flashed\n";
+    }
+    const Outcome outcome = RunBench({"--all", "--wait", "1", "--log", "logs"});
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, summary)) << outcome.output;
+    for (const std::string path : {"usb:1-1", "usb:1-2"}) {
+        EXPECT_EQ(Has(folder.CallLog(), "-s " + path + " "), !blocked(path)) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdict, CliBenchNoTranscriptTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Both" : "One"; });
+
+// ---- fault 3: a transcript that cannot be written ------------------------------------
+
+TEST(CliBenchFaultsTest, AFullDiskIsToldAtOnceInTheSummaryAndInTheStatus) {
+    UserFolderCopy folder("bench-full-disk");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
+    fs::create_directories(folder.Root() / "logs");
+    // Every write to it fails as on a full disk.
+    fs::create_symlink("/dev/full", folder.Root() / "logs" / "usb_1-1.log");
+    const Outcome outcome = RunBench({"--all", "--wait", "1", "--log", "logs"});
+    EXPECT_EQ(outcome.status, 6) << outcome.output;
+    const std::string told =
+        "usb:1-1: the transcript '" + (folder.Root() / "logs" / "usb_1-1.log").string() +
+        "' could not be written (No space left on device); the run goes on, and its transcript "
+        "is incomplete.\n";
+    const std::size_t at = outcome.output.find(told);
+    ASSERT_NE(at, std::string::npos) << outcome.output;
+    // At once: before its run shows anything.
+    EXPECT_LT(at, outcome.output.find("usb:1-1: Connected")) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Summary: 2 completed, 0 failed. 1 transcript is incomplete.\n"
+                         "  usb:1-1: completed; the transcript '" +
+                             (folder.Root() / "logs" / "usb_1-1.log").string() +
+                             "' could not be written (No space left on device), so it is "
+                             "incomplete\n  usb:1-2: completed\n"))
+        << outcome.output;
+    // The device matters more than the log: both were recovered whole.
+    EXPECT_EQ(Count(folder.CallLog(), " erase fat"), 2);
+}
+
+TEST(CliBenchFaultsTest, ASmallTmpfsFillsUpMidRunAndEveryDeviceStillCompletes) {
+    if (RunChild({"/usr/bin/unshare", "-rm", "/bin/true"}).status != 0) {
+        GTEST_SKIP() << "no mount namespace to be had here (unshare -rm fails), so no tmpfs";
+    }
+    UserFolderCopy folder("bench-tmpfs");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
+    fs::create_directories(folder.Root() / "logs");
+    // 8 KiB: each transcript's first page fits, the rest does not.
+    const Outcome outcome = RunChild(
+        {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+         "mount -t tmpfs -o size=8k tmpfs logs && exec timeout -s KILL 120 \"$0\" --all --wait 1 "
+         "--log logs",
+         kCli[0]});
+    EXPECT_EQ(outcome.status, 6) << outcome.output;
+    EXPECT_TRUE(
+        Has(outcome.output, "Summary: 2 completed, 0 failed. 2 transcripts are incomplete."))
+        << outcome.output;
+    EXPECT_EQ(Count(outcome.output, "(No space left on device); the run goes on"), 2)
+        << outcome.output;
+    EXPECT_EQ(Count(folder.CallLog(), " erase fat"), 2);
+}
+
+TEST(CliBenchFaultsTest, SingleRunTellsAFullDiskAndSaysSoInItsStatus) {
+    UserFolderCopy folder("single-full-disk");
+    const Outcome outcome = RunCli({"--log", "/dev/full"});
+    EXPECT_EQ(outcome.status, 6) << outcome.output;
+    EXPECT_TRUE(Has(outcome.output,
+                    "tavik-recovery-cli: the transcript '/dev/full' could not be written (No "
+                    "space left on device); the run goes on, and the transcript is incomplete\n"))
+        << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Completed.\nThe transcript is incomplete: the transcript '/dev/full' "
+                         "could not be written (No space left on device).\n"))
+        << outcome.output;
+}
+
+// ---- fault 4: Ctrl-C right after a device completed -----------------------------------
+
+TEST(CliBenchFaultsTest, CtrlCDuringTheFinalRebootReportsTheDeviceCompleted) {
+    UserFolderCopy folder("bench-ctrl-c-completed");
+    folder.Scenario("device usb:1-1\nhang reboot 2\n");
+    Child cli({kCli[0], "--all", "--log", "logs"}, kTerminalJob);
+    const fs::path transcript = folder.Root() / "logs" / "usb_1-1.log";
+    ASSERT_TRUE(WaitUntil([&] { return Count(FileText(transcript), "-s usb:1-1 reboot\n") == 2; },
+                          "the final reboot to be sent"));
+    cli.SignalGroup(SIGINT);
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 130) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Interrupted. Where each device was left:\n"
+                         "  usb:1-1: completed\n"))
+        << outcome.output;
+    EXPECT_TRUE(EndsWith(FileText(transcript), " Completed.\n")) << FileText(transcript);
+}
+
+// ---- fault 5: a fastboot that does not answer ------------------------------------------
+
+class CliBenchStalledListingTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliBenchStalledListingTest, CtrlCAndWaitDoNotWaitForIt) {
+    const bool ctrlC = GetParam();
+    UserFolderCopy folder(ctrlC ? "bench-stall-ctrl-c" : "bench-stall-wait");
+    folder.Scenario("device usb:1-1\nabsent 1000000\nhang devices 30\n");
+    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    calls.Open();
+    std::vector<std::string> args = {kCli[0], "--all"};
+    if (!ctrlC) args.insert(args.end(), {"--wait", "1"});
+    Child cli(args, kTerminalJob);
+    calls.WaitFor("devices -l");
+    if (ctrlC) cli.SignalGroup(SIGINT);
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, ctrlC ? 130 : 3) << outcome.output;
+    // The listing's 30 s hold had not run its course when the runner left.
+    EXPECT_FALSE(fs::exists(folder.Root() / "fastboot" / "holds.log"))
+        << FileText(folder.Root() / "fastboot" / "holds.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stall, CliBenchStalledListingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CtrlC" : "Wait"; });
+
+// ---- fault 6: everything let go --------------------------------------------------------
+
+TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) {
+    UserFolderCopy folder("bench-let-go");
+    // Both plugged in a second in: one boots its system, one never comes back.
+    folder.Scenario(
+        "device usb:1-1\nabsent 10\nstay-away\ndevice usb:1-2\nabsent 10\nreboot-absent 1000000\n");
+    Child cli({kCli[0], "--all", "--wait", "8", "--log", "logs"}, kTerminalJob);
+    const fs::path calls = folder.Root() / "fastboot" / "calls.log";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(calls); }, "the bench's first listing"));
+    // The fewest seen while no device is there yet: a listing's pipe comes and goes.
+    int threads = INT_MAX, files = INT_MAX;
+    for (int i = 0; i < 20; ++i) {
+        threads = std::min(threads, ProcessEntries(cli.Pid(), "task"));
+        files = std::min(files, ProcessEntries(cli.Pid(), "fd"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
+    ASSERT_TRUE(cli.ReadUntil("usb:1-2: The device did not come back")) << cli.Output();
+    // The bench now waits 8 s for more devices: by then everything of both runs is let go.
+    const auto back = [&](const char* what, int count) {
+        return !Running(cli.Pid()) || ProcessEntries(cli.Pid(), what) <= count;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return back("task", threads); },
+                          "threads back to " + std::to_string(threads)));
+    ASSERT_TRUE(WaitUntil([&] { return back("fd", files); },
+                          "open files back to " + std::to_string(files)));
+    EXPECT_TRUE(Running(cli.Pid())) << "the bench ended before its runs let go";
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+}
+
+TEST(CliBenchFaultsTest, NoFastbootChildHoldsATranscript) {
+    UserFolderCopy folder("bench-no-inherit");
+    folder.Scenario("device usb:1-1\nhang kernel 30\ndevice usb:1-2\n");
+    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    calls.Open();
+    Child cli({kCli[0], "--all", "--log", "logs"}, kTerminalJob);
+    calls.WaitFor("-s usb:1-1 flash kernel");
+    std::vector<std::string> held;
+    for (pid_t child : testing_support::LiveChildrenOf(cli.Pid())) {
+        for (const std::string& file : OpenFiles(child)) {
+            if (Has(file, "/logs/")) held.push_back(file);
+        }
+    }
+    EXPECT_TRUE(held.empty()) << held.front();
+    cli.SignalGroup(SIGINT);
+    cli.SignalGroup(SIGINT);
+    cli.Finish();
+}
+
+// ---- fault 8: what a failed device shows ----------------------------------------------
+
+TEST(CliBenchFaultsTest, AFailedDeviceShowsTheStepThatFailedAndTheCommandLineAsRun) {
+    UserFolderCopy folder("bench-failed-row");
+    folder.Scenario("device usb:1-1\nfail kernel\n");
+    const Outcome piped = RunBench({"--all", "--wait", "1"});
+    EXPECT_EQ(piped.status, 1) << piped.output;
+    EXPECT_TRUE(Has(piped.output,
+                    "usb:1-1: fastboot said, for fastboot\\fastboot -s usb:1-1 flash kernel "
+                    ".\\fastboot_images\\r58-kernel:\n"))
+        << piped.output;
+
+    // On a terminal, the table's last row for it names the step that failed.
+    fs::remove_all(folder.Root() / "fastboot" / "state");
+    const Outcome shown =
+        RunChild({"/usr/bin/script", "-qfec",
+                  "timeout -s KILL 120 ./tavik-recovery-cli --all --wait 1", "/dev/null"});
+    EXPECT_EQ(shown.status, 1) << shown.output;
+    const std::string table = shown.output.substr(0, shown.output.find("Summary"));
+    const std::size_t row = table.rfind("usb:1-1 ");
+    ASSERT_NE(row, std::string::npos) << shown.output;
+    EXPECT_EQ(table.substr(row, table.find('\r', row) - row),
+              "usb:1-1     [6 of 10] Flashing kernel     FAILED")
+        << shown.output;
+}
+
+// ---- fault 9: only fastboot mode -------------------------------------------------------
+
+TEST(CliBenchFaultsTest, OnlyADeviceInFastbootModeIsTaken) {
+    UserFolderCopy folder("bench-modes");
+    const std::vector<std::string> modes = {"offline", "unauthorized", "recovery", "sideload",
+                                            "bootloader"};
+    std::string scenario;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        scenario += "device usb:1-" + std::to_string(i + 1) + "\nstate " + modes[i] + "\n";
+    }
+    folder.Scenario(scenario + "device usb:2-1\nreboot-absent 0\n");
+    const Outcome outcome = RunBench({"--all", "--wait", "1"});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "Summary: 1 completed, 0 failed.\n  usb:2-1: completed\n"))
+        << outcome.output;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const std::string path = "usb:1-" + std::to_string(i + 1);
+        EXPECT_FALSE(Has(folder.CallLog(), "-s " + path + " ")) << path;
+        EXPECT_EQ(Count(outcome.output, path + ": a Tavik QM listed as \"" + modes[i] +
+                                            "\", not in fastboot mode, is left alone"),
+                  1)
+            << outcome.output;
+    }
+}
+
+// ---- decided: two benches, and a pipe whose reader is gone ------------------------------
+
+TEST(CliBenchFaultsTest, ASecondBenchOnTheSameFolderIsRefused) {
+    UserFolderCopy folder("bench-two");
+    UserFolderCopy other("bench-two-other");
+    fs::current_path(folder.Root());
+    // This test holds the folder as a bench under way would, until the test program ends.
+    ASSERT_TRUE(cli::LockBenchFolder(folder.Root()));
+    EXPECT_FALSE(cli::LockBenchFolder(folder.Root() / "fastboot" / ".."));
+    const Outcome second = RunBench({"--all", "--wait", "1"});
+    EXPECT_EQ(second.status, 2) << second.output;
+    EXPECT_EQ(second.output,
+              "tavik-recovery-cli: another service bench (--all) is running in this folder, and "
+              "two would both take every device; nothing was flashed\n");
+    EXPECT_EQ(folder.CallLog(), "");
+    // A bench in another folder is not held up.
+    fs::current_path(other.Root());
+    other.Scenario("device usb:1-1\nreboot-absent 0\n");
+    EXPECT_EQ(RunBench({"--all", "--wait", "1"}).status, 0);
+}
+
+class CliBrokenPipeTest : public ::testing::TestWithParam<bool> {};
+
+// Ctrl-C reaches the tee the output goes into too: the runner must still say, in its
+// transcript, where the device was left.
+TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) {
+    const bool all = GetParam();
+    UserFolderCopy folder(all ? "bench-tee" : "single-tee");
+    folder.Scenario("hang kernel 1\n");
+    const std::string log = all ? "logs" : "run.log";
+    const fs::path transcript = folder.Root() / (all ? "logs/usb_1-1.log" : "run.log");
+    Child shell({"/bin/sh", "-c",
+                 std::string("\"$0\" ") + (all ? "--all " : "") + "--log " + log +
+                     " | tee /dev/null >/dev/null",
+                 kCli[0]},
+                kTerminalJob);
+    ASSERT_TRUE(WaitUntil([&] { return Has(FileText(transcript), " flash kernel "); },
+                          "the kernel write to begin"));
+    shell.SignalGroup(SIGINT);
+    shell.Finish();
+    shell.WaitForLeftovers();
+    EXPECT_TRUE(EndsWith(FileText(transcript),
+                         " Interrupted after [6 of 10] Flashing kernel, which did not finish. The "
+                         "device was left in fastboot mode; run the recovery again.\n"))
+        << FileText(transcript);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliBrokenPipeTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bench" : "Single"; });
+
+}  // namespace
