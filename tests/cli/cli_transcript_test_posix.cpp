@@ -128,12 +128,12 @@ TEST(CliTranscriptTest, CtrlCLeavesItWholeUpToTheInterruptedCommand) {
     RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     calls.Open();
     Child cli({kCli[0], "--log", "run.txt"}, kTerminalJob);
-    calls.WaitFor("flash kernel");
+    ASSERT_TRUE(calls.WaitFor("flash kernel"));
     cli.SignalGroup(SIGINT);
     ASSERT_TRUE(cli.ReadUntil("press Ctrl-C again")) << cli.Output();
     holds.Open();
     const Outcome outcome = cli.Finish();
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
 
     const std::string transcript = FileText("run.txt");

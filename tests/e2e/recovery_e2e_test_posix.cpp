@@ -1,6 +1,8 @@
 // The Linux dialog program as a user runs it: tavik-recovery in a copy of the user folder, with
 // the simulator as the device, worked from outside through the X server's keyboard (xdotool).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,43 +21,43 @@
 
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::WaitUntil;
 
-// Runs xdotool with args and returns what it printed; waits for that process only.
-std::string Xdotool(const std::vector<std::string>& args) {
+// Runs xdotool with args and returns what it printed; waits for that process only, and for at
+// most a minute: nullopt when it could not start, failed or had to be killed.
+std::optional<std::string> Xdotool(const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>("xdotool")};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0) return "";
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     pid_t pid = 0;
     const bool bStarted =
         posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string output;
+    const testing_support::Deadline deadline;
+    pollfd ready{fds[0], POLLIN, 0};
     char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-    close(fds[0]);
-    if (bStarted) waitpid(pid, nullptr, 0);
-    return output;
-}
-
-// Waits for a record to appear; the limit only bounds a failure.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
+    for (ssize_t n = 1; n > 0 && poll(&ready, 1, deadline.Milliseconds()) == 1;) {
+        if ((n = read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, n);
     }
-    return true;
+    close(fds[0]);
+    if (!bStarted) return std::nullopt;
+    if (deadline.Passed()) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (deadline.Passed() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
 }
 
 std::vector<std::string> CommandsBesidesListings(const std::string& strCallLog) {
@@ -73,14 +76,14 @@ bool Running(pid_t pid) {
            info.si_pid == 0;
 }
 
-// Presses Escape until the program has ended; false when it runs on.
-bool EscapeEndsIt(pid_t pid, std::chrono::seconds limit) {
+// Presses Escape until the program has ended.
+::testing::AssertionResult EscapeEndsIt(pid_t pid, std::chrono::seconds limit) {
     return WaitUntil(
         [&] {
             Xdotool({"key", "Escape"});
-            return WaitUntil([&] { return !Running(pid); }, 1s);
+            return WaitUntil([&] { return !Running(pid); }, "the program to end", 1s);
         },
-        limit);
+        "Escape to end the program", limit);
 }
 
 // The program started from elsewhere, as a file manager starts it, so that it works in its
@@ -88,7 +91,11 @@ bool EscapeEndsIt(pid_t pid, std::chrono::seconds limit) {
 class ProgramOnX : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is not set)";
+        if (!Xdotool({"version"})) GTEST_SKIP() << "xdotool cannot be run";
+        if (!Xdotool({"getdisplaygeometry"})) {
+            GTEST_SKIP() << "the X display " << std::getenv("DISPLAY") << " cannot be opened";
+        }
     }
 
     void Open(const std::string& strScenario) {
@@ -98,13 +105,24 @@ class ProgramOnX : public ::testing::Test {
         app = std::make_unique<testing_support::Child>(
             std::vector<std::string>{(folder.Root() / "tavik-recovery").string()});
         ASSERT_GT(app->Pid(), 0);
-        std::istringstream found(
-            Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(app->Pid()),
-                     "--name", "^Tavik QM Recovery Tool$"}));
         std::string strWindow;
-        found >> strWindow;
-        ASSERT_FALSE(strWindow.empty());
-        Xdotool({"windowfocus", "--sync", strWindow});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                // Every condition, not any (xdotool's default); it fails while none matches.
+                std::istringstream(
+                    Xdotool({"search", "--all", "--onlyvisible", "--pid",
+                             std::to_string(app->Pid()), "--name", "^Tavik QM Recovery Tool$"})
+                        .value_or("")) >>
+                    strWindow;
+                return !strWindow.empty();
+            },
+            "the program's window to show"));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Xdotool({"windowfocus", strWindow});
+                return Xdotool({"getwindowfocus"}).value_or("") == strWindow + "\n";
+            },
+            "the program's window to take the keyboard"));
     }
 
     testing_support::UserFolderCopy folder{"e2e-qt"};
@@ -119,7 +137,8 @@ TEST_F(ProgramOnX, EnterRecoversTheDeviceAndEscapeWaitsForExit) {
 
     // The first write comes after the device was found, which disabled Exit until the run's
     // end; seconds of the run's own pauses still lie ahead.
-    ASSERT_TRUE(WaitUntil([&] { return !CommandsBesidesListings(folder.CallLog()).empty(); }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return !CommandsBesidesListings(folder.CallLog()).empty(); },
+                          "the first write"))
         << folder.CallLog();
     Xdotool({"key", "Escape"});
 
@@ -127,7 +146,7 @@ TEST_F(ProgramOnX, EnterRecoversTheDeviceAndEscapeWaitsForExit) {
         [&] {
             return CommandsBesidesListings(folder.CallLog()).size() == 12 || !Running(app->Pid());
         },
-        60s));
+        "the run's twelfth command or the program's end"));
     EXPECT_TRUE(Running(app->Pid())) << "Escape closed the program while Exit was disabled";
     EXPECT_EQ(CommandsBesidesListings(folder.CallLog()),
               (std::vector<std::string>{
@@ -159,12 +178,15 @@ TEST_F(ProgramOnX, EscapeEndsAStalledRunOnceTheWatchdogReleasesExit) {
             const auto commands = CommandsBesidesListings(folder.CallLog());
             return !commands.empty() && commands.back() == kKernel;
         },
-        60s))
+        "the kernel's write"))
         << folder.CallLog();
 
-    // Sixty seconds without progress release Exit; the run stays stalled in its command, and
-    // the program ends without waiting for it.
-    ASSERT_TRUE(EscapeEndsIt(app->Pid(), 90s)) << "the program did not end";
+    // Finding the device disabled Exit, and only sixty seconds without progress release it:
+    // until then Escape is refused. Then the run stays stalled in its command, and the program
+    // ends without waiting for it.
+    EXPECT_FALSE(EscapeEndsIt(app->Pid(), 30s))
+        << "Escape closed the program before the watchdog released Exit";
+    ASSERT_TRUE(EscapeEndsIt(app->Pid(), 90s));
     EXPECT_EQ(app->Finish().status, 0);
     EXPECT_EQ(CommandsBesidesListings(folder.CallLog()).back(), kKernel);
     EXPECT_FALSE(std::filesystem::exists(folder.Root() / "fastboot" / "holds.log"))
