@@ -34,10 +34,17 @@ endfunction()
 function(tavik_add_test_cases program prefix suite labels)
     set(cases ${ARGN})
     set(registered "")
+    # Wine's cases share one display and one wine server: one at a time. Elsewhere each case
+    # has a display of its own.
+    if("wine" IN_LIST labels)
+        set(serial TRUE)
+    else()
+        set(serial FALSE)
+    endif()
     while(cases)
         list(POP_FRONT cases name timeout)
         add_test(NAME ${prefix}.${name} COMMAND ${program} --gtest_filter=${suite}.${name})
-        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL TRUE
+        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${serial}
             LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test"
             FAIL_REGULAR_EXPRESSION
             "${tavik_sanitizer_report}|\\[==========\\] 0 tests from 0 test suites ran\\.")

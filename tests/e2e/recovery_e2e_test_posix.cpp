@@ -22,6 +22,7 @@
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/x_display_posix.h"
 
 namespace {
 
@@ -87,11 +88,16 @@ bool Running(pid_t pid) {
 }
 
 // The program started from elsewhere, as a file manager starts it, so that it works in its
-// own folder, and its window given the keyboard.
+// own folder, and its window given the keyboard. Each case has a display of its own where the
+// machine has Xvfb, else it takes the one in DISPLAY.
 class ProgramOnX : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (DISPLAY is not set)";
+        if (!display.Name().empty()) {
+            setenv("DISPLAY", display.Name().c_str(), 1);
+        } else if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "no X display: " << display.Problem() << ", and DISPLAY is not set";
+        }
         if (!Xdotool({"version"})) GTEST_SKIP() << "xdotool cannot be run";
         if (!Xdotool({"getdisplaygeometry"})) {
             GTEST_SKIP() << "the X display " << std::getenv("DISPLAY") << " cannot be opened";
@@ -125,7 +131,9 @@ class ProgramOnX : public ::testing::Test {
             "the program's window to take the keyboard"));
     }
 
-    testing_support::UserFolderCopy folder{"e2e-qt"};
+    const testing_support::PrivateXDisplay display;
+    testing_support::UserFolderCopy folder{
+        std::string("e2e-qt-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::unique_ptr<testing_support::Child> app;
 };
 
