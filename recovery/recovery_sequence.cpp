@@ -49,8 +49,8 @@ bool BeginRunThread(platform::ThreadProc pfnProc, std::unique_ptr<ThreadParams> 
     return true;
 }
 
-// Polls until the listing is exactly the board. onNoPermission, when given, is called the first
-// time a listing names a device this user may not open; the wait goes on, so a permission
+// Polls until the listing is exactly the board, alone. onNoPermission, when given, is called the
+// first time a listing names a device this user may not open; the wait goes on, so a permission
 // granted meanwhile lets the run start by itself. The check reads the listing as printed: the
 // cleaned one has lost the tab that ends the older client's "no permissions".
 void WaitForDevice(fastboot::FastbootSteps& steps, std::function<void()> onNoPermission) {
@@ -61,7 +61,7 @@ void WaitForDevice(fastboot::FastbootSteps& steps, std::function<void()> onNoPer
         if (onNoPermission && fastboot::ListsInaccessibleDevice(strListing)) {
             std::exchange(onNoPermission, nullptr)();
         }
-    } while (!(fastboot::CleanDeviceList(strListing) == strExpected));
+    } while (!fastboot::ListsOnly(strListing, strExpected));
 }
 
 }  // namespace
