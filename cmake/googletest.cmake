@@ -9,8 +9,8 @@ include(GoogleTest)
 # without halt_on_error) fails by its text.
 set(tavik_sanitizer_report "Sanitizer: |: runtime error: ")
 
-# Registers a test program: discovered case by case natively, as one test under wine, and
-# only built where this machine cannot run it (32-bit Windows).
+# Registers a test program: discovered case by case natively, as one test under wine, and not
+# at all where this machine cannot run it (32-bit Windows; see tests/CMakeLists.txt).
 function(tavik_add_test_program name)
     if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         return()
