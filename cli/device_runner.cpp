@@ -1,18 +1,24 @@
 // Selecting one device by its USB path.
 #include "cli/device_runner.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "cli/watched_runner.h"
 #include "fastboot/device_listing.h"
 
 namespace cli {
 
 CString ListingOf(const CString& strLongListing, const std::string& usbPath) {
-    for (const fastboot::ListedDevice& device : fastboot::ParseDeviceListing(strLongListing)) {
-        if (device.usbPath == usbPath) {
-            return CString((device.serial + "\t" + device.state + "\n").c_str());
-        }
-    }
-    return CString();
+    const std::vector<fastboot::ListedDevice> devices =
+        fastboot::ParseDeviceListing(strLongListing);
+    const auto atPath = [&](const fastboot::ListedDevice& device) {
+        return device.usbPath == usbPath;
+    };
+    // A port listed twice names no one device.
+    if (std::count_if(devices.begin(), devices.end(), atPath) != 1) return CString();
+    const auto device = std::find_if(devices.begin(), devices.end(), atPath);
+    return CString((device->serial + "\t" + device->state + "\n").c_str());
 }
 
 DeviceRunner::DeviceRunner(std::shared_ptr<fastboot::CommandRunner> inner, std::string usbPath)

@@ -26,7 +26,8 @@ class DeviceRunner final : public fastboot::CommandRunner {
 
 // The device at usbPath in a `devices -l` listing as `devices` would list it alone
 // ("SERIAL<TAB>fastboot", its own state word in place of "fastboot"), or an empty text when
-// it is not there; a device that may not be opened is listed without a serial.
+// it is not there or not alone there; a device that may not be opened is listed without a
+// serial.
 CString ListingOf(const CString& strLongListing, const std::string& usbPath);
 
 // A command line as it is run for the device at usbPath: "-s <path>" after the program.

@@ -60,9 +60,29 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-}  // namespace
+// The words quoted in an error are the user's: their control characters are shown escaped,
+// so the error stays one line and sends the terminal nothing.
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            const char* const digits = "0123456789abcdef";
+            shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 0xf];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
 
-Parsed ParseOptions(const std::vector<std::string>& args) {
+Parsed ParseWords(const std::vector<std::string>& args) {
     Parsed parsed;
     Options& options = parsed.options;
     std::string folder;
@@ -116,6 +136,14 @@ Parsed ParseOptions(const std::vector<std::string>& args) {
         }
         options.waitSeconds = seconds;
     }
+    return parsed;
+}
+
+}  // namespace
+
+Parsed ParseOptions(const std::vector<std::string>& args) {
+    Parsed parsed = ParseWords(args);
+    parsed.error = Printable(parsed.error);
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
 #include "recovery/recovery_sequence.h"
 
@@ -31,7 +32,7 @@ WatchedRunner::Kind WatchedRunner::KindOf(const std::string& line) {
 }
 
 bool WatchedRunner::FindsTheDevice(const CString& strOutput) {
-    return fastboot::CleanDeviceList(strOutput) == CString(recovery::kExpectedDevice);
+    return fastboot::ListsOnly(strOutput, recovery::kExpectedDevice);
 }
 
 WatchedRunner::WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,

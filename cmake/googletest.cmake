@@ -4,37 +4,55 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
-# Registers a test program: discovered case by case natively, as one test under wine, and
-# only built where this machine cannot run it (32-bit Windows).
+# Every registered test passes on its exit status, which a crash or a sanitizer's report
+# changes even after gtest's summary; a report that leaves the status alone (a sanitizer
+# without halt_on_error) fails by its text.
+set(tavik_sanitizer_report "Sanitizer: |: runtime error: ")
+
+# Registers a test program: discovered case by case natively, as one test under wine, and not
+# at all where this machine cannot run it (32-bit Windows; see tests/CMakeLists.txt).
 function(tavik_add_test_program name)
     if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         return()
     elseif(CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES LABELS wine)
+        set_tests_properties(${name} PROPERTIES LABELS wine
+            FAIL_REGULAR_EXPRESSION "${tavik_sanitizer_report}")
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+            PROPERTIES FAIL_REGULAR_EXPRESSION "${tavik_sanitizer_report}")
     endif()
 endfunction()
 
 # Registers chosen cases of a test program one per test, for programs that must run each case
 # in a process of its own:
 #   tavik_add_test_cases(<program> <prefix> <suite> <labels> [<case> <timeout>]...)
-# Each test passes only when exactly its case ran and passed, so a renamed case fails instead of
-# matching nothing; <prefix>.every_case_registered fails while the program has a case of which
-# no test here knows.
+# Each test passes only when its case ran and passed, so a renamed case fails instead of
+# matching nothing, and counts as skipped when its case skipped (no display, say), as a
+# discovered case does; <prefix>.every_case_registered fails while the program has a case of
+# which no test here knows.
 function(tavik_add_test_cases program prefix suite labels)
     set(cases ${ARGN})
     set(registered "")
+    # Wine's cases share one display and one wine server: one at a time. Elsewhere each case
+    # has a display of its own.
+    if("wine" IN_LIST labels)
+        set(serial TRUE)
+    else()
+        set(serial FALSE)
+    endif()
     while(cases)
         list(POP_FRONT cases name timeout)
         add_test(NAME ${prefix}.${name} COMMAND ${program} --gtest_filter=${suite}.${name})
-        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL TRUE
-            LABELS "${labels}" PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\.")
+        set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${serial}
+            LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\] 1 test"
+            FAIL_REGULAR_EXPRESSION
+            "${tavik_sanitizer_report}|\\[==========\\] 0 tests from 0 test suites ran\\.")
         list(APPEND registered ${suite}.${name})
     endwhile()
     list(JOIN registered ":" filter)
     add_test(NAME ${prefix}.every_case_registered COMMAND ${program} --gtest_filter=-${filter})
     set_tests_properties(${prefix}.every_case_registered PROPERTIES TIMEOUT 60 LABELS "${labels}"
-        PASS_REGULAR_EXPRESSION "\\[==========\\] 0 tests from 0 test suites ran\\.")
+        FAIL_REGULAR_EXPRESSION
+        "${tavik_sanitizer_report}|\\[==========\\] [1-9][0-9]* tests? from [0-9]+ test suites? ran\\.")
 endfunction()

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "fastboot/fastboot_steps.h"
+
 namespace fastboot {
 namespace {
 
@@ -76,6 +78,10 @@ bool ListsInaccessibleDevice(const CString& strOutput) {
     const std::vector<ListedDevice> devices = ParseDeviceListing(strOutput);
     return std::any_of(devices.begin(), devices.end(),
                        [](const ListedDevice& device) { return !device.accessible; });
+}
+
+bool ListsOnly(const CString& strOutput, const CString& strSerial) {
+    return ParseDeviceListing(strOutput).size() == 1 && CleanDeviceList(strOutput) == strSerial;
 }
 
 }  // namespace fastboot

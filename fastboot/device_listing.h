@@ -27,4 +27,8 @@ std::vector<ListedDevice> ParseDeviceListing(const CString& strOutput);
 // True when the listing names a device this user may not open.
 bool ListsInaccessibleDevice(const CString& strOutput);
 
+// True when a `devices` listing cleans to strSerial (see CleanDeviceList) and names one device
+// alone: a second device, whatever its serial, never lets the listing pass for the first.
+bool ListsOnly(const CString& strOutput, const CString& strSerial);
+
 }  // namespace fastboot

@@ -57,7 +57,7 @@ struct WaitHints {
     std::function<void()> onNoFastboot;    // no fastboot can be started at all
 };
 
-// Polls until the listing is exactly the board. The check reads the listing as printed: the
+// Polls until the listing is exactly the board, alone. The check reads the listing as printed: the
 // cleaned one has lost the tab that ends the older client's "no permissions".
 void WaitForDevice(fastboot::FastbootSteps& steps, platform::Clock& clock, WaitHints hints) {
     const CString strExpected = kExpectedDevice;
@@ -72,7 +72,7 @@ void WaitForDevice(fastboot::FastbootSteps& steps, platform::Clock& clock, WaitH
             // Until fastboot is there, polling back to back would only burn the processor.
             clock.Sleep(kNoFastbootPauseMs);
         }
-    } while (!(fastboot::CleanDeviceList(strListing) == strExpected));
+    } while (!fastboot::ListsOnly(strListing, strExpected));
 }
 
 }  // namespace

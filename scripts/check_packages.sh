@@ -44,6 +44,11 @@ done
 # --- Windows zips -----------------------------------------------------------------------------
 has() { grep -q -- "$2" <<<"$1"; }
 lacks() { ! grep -q -- "$2" <<<"$1"; }
+# Passes when ldd reads the program, a dynamic ELF file, and its list of libraries lacks pattern.
+libraries_lack() {
+    local list
+    list=$(ldd "$1" 2>&1) && lacks "$list" "$2"
+}
 
 check_zip() {
     local bits=$1 dir=$2 format=$3
@@ -104,7 +109,9 @@ check "win64: the unpacked runner recovers the simulated device under wine64" \
 check "win64: the simulator saw the whole run" \
     test "$(grep -c . "$run/fastboot/calls.log" 2>/dev/null)" -eq 15
 output=$(cd "$run" && "$source/cmake/wine-run.sh" ./tavik-recovery-cli.exe --version 2>&1)
-check "win64: --version names $version" has "$output" "^tavik-recovery-cli $version"
+status=$?
+check "win64: --version names $version" \
+    eval '[ $status -eq 0 ] && has "$output" "^tavik-recovery-cli $version"'
 
 # --- Debian package ---------------------------------------------------------------------------
 deb=$linux/packages/tavik-recovery_${version}_amd64.deb
@@ -129,12 +136,11 @@ check "deb: /usr/bin holds the dialog and the runner" \
 for program in tavik-recovery tavik-recovery-cli; do
     check "deb: $program is stripped" has "$(file -b "$root/usr/bin/$program")" ', stripped'
     check "deb: every library $program needs is found" \
-        eval '[ -n "$(ldd "$root/usr/bin/$program" 2>&1)" ] &&
-              lacks "$(ldd "$root/usr/bin/$program" 2>&1)" "not found"'
+        libraries_lack "$root/usr/bin/$program" "not found"
     check "deb: manual page of $program" test -s "$root/usr/share/man/man1/$program.1.gz"
 done
 check "deb: the runner needs no GUI toolkit" \
-    lacks "$(ldd "$root/usr/bin/tavik-recovery-cli" 2>&1)" 'libQt\|libgtk'
+    libraries_lack "$root/usr/bin/tavik-recovery-cli" 'libQt\|libgtk'
 rule=$root/lib/udev/rules.d/70-tavik-recovery.rules
 check "deb: the udev rule in /lib/udev/rules.d, as assets/udev holds it" \
     cmp "$rule" assets/udev/70-tavik-recovery.rules
@@ -177,11 +183,15 @@ lintian --fail-on error,warning "$deb" >"$lintian_log" 2>&1
 status=$?
 grep -E '^[EW]:' "$lintian_log" | sed 's/^/     lintian: /'
 check "deb: lintian reports no errors and no warnings" test "$status" -eq 0
+# Each status is taken at once: inside check, $? would be that of its own commands.
 output=$("$root/usr/bin/tavik-recovery-cli" --help 2>&1)
+status=$?
 check "deb: the unpacked runner's --help runs" \
-    eval '[ $? -eq 0 ] && has "$output" "^Usage: tavik-recovery-cli"'
+    eval '[ $status -eq 0 ] && has "$output" "^Usage: tavik-recovery-cli"'
 output=$("$root/usr/bin/tavik-recovery-cli" --version 2>&1)
-check "deb: --version names $version" test "$output" = "tavik-recovery-cli $version"
+status=$?
+check "deb: --version names $version" \
+    eval '[ $status -eq 0 ] && [ "$output" = "tavik-recovery-cli $version" ]'
 
 bash bench/package_sizes.sh "$win32/packages/Tavik_Recovery-$version-win32.zip" \
     "$win64/packages/Tavik_Recovery-$version-win64.zip" "$deb" || failed=$((failed + 1))

@@ -21,10 +21,12 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     xvfb=$!
-    while [ ! -s "$work/display" ]; do
-        kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    for _ in $(seq 600); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
         sleep 0.1
     done
+    [ -s "$work/display" ] || { echo "Xvfb did not start within a minute" >&2; exit 1; }
     export DISPLAY=:$(cat "$work/display")
 fi
 
@@ -32,8 +34,12 @@ cp -r "$build/user-folder" "$work/folder"
 rm -rf "$work/folder/fastboot/calls.log" "$work/folder/fastboot/state"
 (cd "$work/folder" && QT_QPA_PLATFORM=xcb exec ./tavik-recovery) &
 app=$!
-window=$(xdotool search --sync --all --onlyvisible --pid "$app" --name '^Tavik QM Recovery Tool' | head -n 1)
-xdotool windowfocus --sync "$window" key Return
+# xdotool's --sync waits without a limit: every wait here has one. --all: every condition.
+window=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$app" \
+    --name '^Tavik QM Recovery Tool ' | head -n 1)
+[ -n "$window" ] || { echo "the program's window did not show within a minute" >&2; exit 1; }
+timeout 60 xdotool windowfocus --sync "$window" key Return ||
+    { echo "the program's window did not take the keyboard within a minute" >&2; exit 1; }
 
 # The run ends with its second reboot.
 calls=$work/folder/fastboot/calls.log
@@ -42,10 +48,17 @@ for _ in $(seq 600); do
     kill -0 "$app" 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
     sleep 0.1
 done
+[ "$(grep -c ' reboot$' "$calls" 2>/dev/null || true)" = 2 ] ||
+    { echo "the run did not end within a minute" >&2; exit 1; }
 sleep 1  # let the last text and paint reach the screen
 mkdir -p "$root/docs"
 "$build/tests/e2e/e2e_grab_window" "$window" "$root/docs/screenshot-linux.png"
 xdotool key Escape
+for _ in $(seq 600); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app" 2>/dev/null && { echo "the program did not end within a minute" >&2; exit 1; }
 wait "$app" || true
 app=""
 echo "wrote $root/docs/screenshot-linux.png"

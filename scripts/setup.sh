@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev
     dpkg-dev lintian zip unzip libcli11-dev libcanberra-dev libasound2-dev qt6-base-dev fonts-dejavu-core desktop-file-utils
-    xvfb xauth xdotool libxcb1-dev)
+    xvfb xauth xdotool libxcb1-dev ccache)
 if [ "${1:-}" != "--native" ]; then
     packages+=(
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
-        binutils-mingw-w64-i686 mingw-w64-tools wine64
+        binutils-mingw-w64-i686 mingw-w64-tools wine64 clang libfuzzer-14-dev
     )
 fi
 

@@ -1,85 +1,142 @@
 #!/usr/bin/env bash
 # Sets up, builds every preset and runs every test: native, both sanitizers, the Windows
-# builds under wine64 (64-bit) and by inspection (32-bit).
+# builds under wine64 (64-bit) and by inspection (32-bit), the fuzz targets, and the releases.
+# The builds run one after another on every core; each preset's tests start once its build is
+# done and run beside the next build, since they mostly wait on processes, pipes and clocks.
+# The summary gives each preset's build and test time and its passed, failed and skipped tests.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
-passed=0
-failed=0
-summary=()
+started=$(date +%s)
+cores=$(nproc)
+# The Windows tests first: they run one at a time and take longest. The fuzz targets last:
+# they keep both cores busy for their whole time.
+presets=(windows-x64 linux sanitize-thread sanitize-address windows-x86 fuzz)
+
+# The builds use ccache where it is installed (CMakeLists.txt), keeping its cache in CCACHE_DIR
+# (ccache's own default: ~/.cache/ccache); paths inside the clone hash alike in every clone.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 # The wine prefix that cmake/wine-run.sh uses, so that its server is the one stopped at the end.
 export WINEPREFIX=${TAVIK_WINEPREFIX:-${WINEPREFIX:-$PWD/build/wineprefix}}
+logs=$(mktemp -d)
 xvfb_pid=
 cleanup() {
+    local pid
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     /usr/lib/wine/wineserver -k 2>/dev/null || true
+    rm -rf "$logs"
 }
 trap cleanup EXIT
 
-# One virtual display for every Windows program of the run. Xvfb picks a free display number
-# and writes it to the pipe once it accepts clients; if it fails, the pipe ends empty.
+# One virtual display for every Windows program of the run (the Linux end-to-end cases start
+# displays of their own). Xvfb picks a free display number and writes it to the pipe once it
+# accepts clients; if it fails, the pipe ends empty.
 if [ -z "${DISPLAY:-}" ]; then
-    xvfb_dir=$(mktemp -d)
-    mkfifo "$xvfb_dir/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xvfb_dir/display" \
-        2>"$xvfb_dir/log" &
+    mkfifo "$logs/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" \
+        2>"$logs/xvfb.log" &
     xvfb_pid=$!
-    display=$(head -n 1 "$xvfb_dir/display" || true)
+    display=$(timeout 60 head -n 1 "$logs/display" || true)
     if [ -z "$display" ]; then
         echo "Xvfb did not start:" >&2
-        cat "$xvfb_dir/log" >&2
+        cat "$logs/xvfb.log" >&2
         exit 1
     fi
-    rm -rf "$xvfb_dir"
     export DISPLAY=:$display
 fi
 
-run_preset() {
-    local preset=$1 log
-    echo "=== $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j"$jobs"
-    log=$(mktemp)
-    local status=0
-    ctest --preset "$preset" 2>&1 | tee "$log" || status=$?
-    local line
-    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
-    if [ -n "$line" ]; then
-        local total bad
-        total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-        bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
-        passed=$((passed + total - bad))
-        failed=$((failed + bad))
-    else
-        failed=$((failed + 1))
-    fi
-    [ "$status" -eq 0 ] || failed=$((failed > 0 ? failed : 1))
-    summary+=("$preset: ${line:-no test summary}")
-    rm -f "$log"
+minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# "PASSED FAILED SKIPPED" of a ctest JUnit report: a case counts as passed only when it ran
+# and passed, as skipped only when it said so; anything else (a failure, a timeout, a program
+# that is missing, no report at all) counts as failed.
+counts() {
+    local junit=$1 total ran skipped
+    [ -s "$junit" ] || { echo "0 1 0"; return; }
+    total=$(grep -c '<testcase ' "$junit" || true)
+    ran=$(grep -c 'status="run"' "$junit" || true)
+    skipped=$(grep -c '<skipped message="SKIP_' "$junit" || true)
+    echo "$ran $((total - ran - skipped)) $skipped"
 }
 
-for preset in linux sanitize-thread sanitize-address windows-x64 windows-x86; do
-    run_preset "$preset"
+# Runs a preset's tests in the background: its output, report and time go to $logs.
+test_preset() {
+    local preset=$1 start status=0
+    start=$(date +%s)
+    ctest --preset "$preset" --output-junit "$logs/$preset.xml" >"$logs/$preset.log" 2>&1 ||
+        status=$?
+    echo "$(($(date +%s) - start)) $status" >"$logs/$preset.done"
+}
+
+declare -A build_time tester
+for preset in "${presets[@]}"; do
+    echo "=== $preset: build"
+    start=$(date +%s)
+    if cmake --preset "$preset" >"$logs/$preset.configure" 2>&1 &&
+        cmake --build --preset "$preset" -j"$cores"; then
+        build_time[$preset]=$(minutes $(($(date +%s) - start)))
+        test_preset "$preset" &
+        tester[$preset]=$!
+    else
+        cat "$logs/$preset.configure"
+        build_time[$preset]="failed after $(minutes $(($(date +%s) - start)))"
+    fi
 done
 
-# The releases, packed from the builds above and inspected.
-echo "=== packages"
-log=$(mktemp)
-status=0
-bash scripts/check_packages.sh 2>&1 | tee "$log" || status=$?
-line=$(grep -E '^packages: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -1 || true)
-if [ -n "$line" ]; then
-    passed=$((passed + $(sed -E 's/^packages: ([0-9]+) passed.*/\1/' <<<"$line")))
-    failed=$((failed + $(sed -E 's/.*passed, ([0-9]+) failed$/\1/' <<<"$line")))
+passed=0
+failed=0
+skipped=0
+summary=()
+for preset in "${presets[@]}"; do
+    if [ -z "${tester[$preset]:-}" ]; then
+        failed=$((failed + 1))
+        summary+=("$preset: not tested, the build ${build_time[$preset]}")
+        continue
+    fi
+    wait "${tester[$preset]}" || true
+    echo "=== $preset: tests"
+    cat "$logs/$preset.log"
+    read -r seconds status <"$logs/$preset.done"
+    read -r p f s < <(counts "$logs/$preset.xml")
+    # A run that failed without a failed case (ctest itself) is one failure more.
+    [ "$status" -eq 0 ] || [ "$f" -gt 0 ] || f=1
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+    summary+=("$preset: $p passed, $f failed, $s skipped;"\
+" build ${build_time[$preset]}, tests $(minutes "$seconds")")
+    # The release checks run the Windows runner under wine: not beside the Windows tests.
+    if [ "$preset" = windows-x64 ]; then
+        echo "=== packages"
+        start=$(date +%s)
+        status=0
+        bash scripts/check_packages.sh 2>&1 | tee "$logs/packages.log" || status=$?
+        line=$(grep -E '^packages: [0-9]+ passed, [0-9]+ failed$' "$logs/packages.log" | tail -1 || true)
+        p=0
+        f=0
+        if [ -n "$line" ]; then
+            p=$(sed -E 's/^packages: ([0-9]+) passed.*/\1/' <<<"$line")
+            f=$(sed -E 's/.*passed, ([0-9]+) failed$/\1/' <<<"$line")
+        fi
+        [ "$status" -eq 0 ] || [ "$f" -gt 0 ] || f=1
+        passed=$((passed + p))
+        failed=$((failed + f))
+        summary+=("packages: $p passed, $f failed; $(minutes $(($(date +%s) - start)))")
+    fi
+done
+
+# How much each fuzz target tried (ctest's log keeps a passed test's whole output).
+fuzz_log=build/fuzz/Testing/Temporary/LastTest.log
+if [ -n "${tester[fuzz]:-}" ] && [ -s "$fuzz_log" ]; then
+    runs=$(awk '/^[0-9]+\/[0-9]+ Test: fuzz\./ { name = substr($3, 6) }
+                /^Done [0-9]+ runs in/ { printf "%s%s %s", sep, name, $2; sep = ", " }' "$fuzz_log")
+    summary+=("fuzz runs: ${runs:-none}")
 fi
-[ "$status" -eq 0 ] || failed=$((failed > 0 ? failed : 1))
-summary+=("${line:-packages: no summary}")
-rm -f "$log"
 
 echo
 printf '%s\n' "${summary[@]}"
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped; $(minutes $(($(date +%s) - started))) in all"
 [ "$failed" -eq 0 ]

@@ -19,6 +19,7 @@ namespace {
 using testing_support::Child;
 using testing_support::EndsWith;
 using testing_support::FileText;
+using testing_support::InOrder;
 using testing_support::kAllCalls;
 using testing_support::kCli;
 using testing_support::kTerminalJob;
@@ -83,9 +84,9 @@ TEST(CliBenchTest, RecoversThreeDevicesAtOnceOneFailingAtStepSix) {
                         "usb:1-3: [7 of 10] Flashing ramdisk... Finished.\n"))
             << out;
         // Other devices' lines may come between.
-        const std::size_t error = out.find("usb:1-3: Error : Flashing failed.\n");
-        EXPECT_LT(error, out.find("usb:1-3: fastboot said, for fastboot\\fastboot flash kernel "
-                                  ".\\fastboot_images\\r58-kernel:\n"))
+        EXPECT_TRUE(InOrder(out, {"usb:1-3: Error : Flashing failed.\n",
+                                  "usb:1-3: fastboot said, for fastboot\\fastboot flash kernel "
+                                  ".\\fastboot_images\\r58-kernel:\n"}))
             << out;
         const std::string summary =
             "Summary: 2 completed, 1 failed.\n  usb:1-1: completed\n  usb:1-2: completed\n"
@@ -120,7 +121,8 @@ TEST(CliBenchTest, PicksUpADevicePluggedInWhileAnotherRuns) {
     EXPECT_EQ(CallsOf(log, "usb:1-1"), DeviceCalls("usb:1-1"));
     EXPECT_EQ(CallsOf(log, "usb:2-1"), DeviceCalls("usb:2-1"));
     // It came later: its first write follows the other device's.
-    EXPECT_LT(log.find("-s usb:1-1 flash bootloader"), log.find("-s usb:2-1 flash bootloader"));
+    EXPECT_TRUE(InOrder(log, {"-s usb:1-1 flash bootloader", "-s usb:2-1 flash bootloader"}))
+        << log;
     EXPECT_TRUE(EndsWith(outcome.output,
                          "Summary: 2 completed, 0 failed.\n"
                          "  usb:1-1: completed\n  usb:2-1: completed\n"))
@@ -155,8 +157,8 @@ TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {
     RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     calls.Open();
     Child cli({kCli[0], "--all", "--log", "logs"}, kTerminalJob);
-    calls.WaitFor("-s usb:1-1 flash kernel");
-    calls.WaitFor("-s usb:1-2 flash system");
+    ASSERT_TRUE(calls.WaitFor("-s usb:1-1 flash kernel"));
+    ASSERT_TRUE(calls.WaitFor("-s usb:1-2 flash system"));
     cli.SignalGroup(SIGINT);
     ASSERT_TRUE(cli.ReadUntil("Stopping after the fastboot commands under way")) << cli.Output();
     // Both writes are still held at their ends: nothing can be reported yet.
@@ -164,7 +166,7 @@ TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {
 
     holds.Open();
     const Outcome outcome = cli.Finish();
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
     EXPECT_TRUE(EndsWith(
         outcome.output,

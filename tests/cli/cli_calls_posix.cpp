@@ -16,4 +16,19 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+::testing::AssertionResult InOrder(const std::string& text,
+                                   std::initializer_list<std::string> parts) {
+    std::size_t after = 0;
+    for (const std::string& part : parts) {
+        const std::size_t at = text.find(part, after);
+        if (at == std::string::npos) {
+            return ::testing::AssertionFailure()
+                   << "\"" << part << "\" is "
+                   << (text.find(part) == std::string::npos ? "missing" : "out of order");
+        }
+        after = at + part.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace testing_support

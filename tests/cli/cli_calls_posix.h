@@ -2,6 +2,8 @@
 // recovery sends, as the simulator logs them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,6 +26,11 @@ inline std::string Lines(std::initializer_list<const char*> lines) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail);
+
+// Passes when text holds each of parts, each after the one before; fails naming the first one
+// missing or out of order.
+::testing::AssertionResult InOrder(const std::string& text,
+                                   std::initializer_list<std::string> parts);
 
 // The calls of a whole recovery: the device misses one listing after the first reboot, so
 // the second wait polls twice. Inline, so that it is ready for the tests' own constants.

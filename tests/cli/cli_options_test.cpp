@@ -75,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--wait="}, "option --wait needs a value"},
         BadCase{{"--log"}, "option --log needs a value"},
         BadCase{{"--log", ""}, "option --log needs a value"},
-        BadCase{{"--all", "--log", "logs", "usb:1-2"}, "unknown option 'usb:1-2'"}));
+        BadCase{{"--all", "--log", "logs", "usb:1-2"}, "unknown option 'usb:1-2'"},
+        // Found by fuzzing: a word's own line ends and terminal controls are shown, not sent.
+        BadCase{{"x\ny"}, "unknown option 'x\\ny'"},
+        BadCase{{"--wait", "1\r\x1b[2J"},
+                "--wait takes a whole number of seconds above 0, not '1\\r\\x1b[2J'"}));
 
 }  // namespace

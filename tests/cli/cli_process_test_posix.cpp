@@ -14,6 +14,7 @@
 #include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST(CliProcessTest, BadOptionIsOneLineAndStatusTwo) {
 TEST(CliProcessTest, CtrlCLetsTheWriteUnderWayEndAndSendsNothingMore) {
     StalledRun run("interrupt-write", "kernel");
     Child cli(kCli, kTerminalJob);
-    run.calls.WaitFor(kKernelCall);
+    ASSERT_TRUE(run.calls.WaitFor(kKernelCall));
     cli.SignalGroup(SIGINT);
     ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
     // The write is still held at its end: nothing can be reported yet.
@@ -187,7 +188,7 @@ TEST(CliProcessTest, CtrlCLetsTheWriteUnderWayEndAndSendsNothingMore) {
 
     run.holds.Open();
     const Outcome outcome = cli.Finish();
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
     EXPECT_TRUE(EndsWith(outcome.output,
                          "\n[6 of 10] Flashing kernel.\n" + std::string(kStopping) +
@@ -202,7 +203,7 @@ TEST(CliProcessTest, CtrlCLetsTheWriteUnderWayEndAndSendsNothingMore) {
 TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
     StalledRun run("interrupt-twice", "kernel");
     Child cli(kCli, kTerminalJob);
-    run.calls.WaitFor(kKernelCall);
+    ASSERT_TRUE(run.calls.WaitFor(kKernelCall));
     cli.SignalGroup(SIGINT);
     ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
     const std::vector<pid_t> commands = testing_support::LiveChildrenOf(cli.Pid());
@@ -219,12 +220,16 @@ TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
     // A command still running would now end its hold and exit on its own.
     run.holds.Open();
     int status = 0;
-    if (waitpid(commands[0], &status, 0) == commands[0]) {
+    pid_t reaped = 0;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return (reaped = waitpid(commands[0], &status, WNOHANG)) != 0; },
+        "the held fastboot command to end"));
+    if (reaped == commands[0]) {
         EXPECT_TRUE(WIFSIGNALED(status)) << "fastboot was not ended";
     } else {
         EXPECT_EQ(errno, ECHILD) << "the runner collected it: it had ended";
     }
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(run.holds.Text(), "");
     EXPECT_EQ(run.calls.Text(), kCallsThroughKernel);
 }
@@ -232,7 +237,7 @@ TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
 TEST(CliProcessTest, CtrlCDuringTheFirstWaitLeavesAtOnce) {
     StalledRun run("interrupt-wait", "devices");
     Child cli(kCli, kTerminalJob);
-    run.calls.WaitFor(kPollCall);
+    ASSERT_TRUE(run.calls.WaitFor(kPollCall));
     cli.SignalGroup(SIGINT);
     // The poll under way is held: a runner that waited for it would never end.
     const Outcome outcome = cli.Finish();
@@ -241,7 +246,7 @@ TEST(CliProcessTest, CtrlCDuringTheFirstWaitLeavesAtOnce) {
               "Please connect a Tavik QM in fastboot mode.\n"
               "Interrupted before anything was written to the device.\n");
     run.holds.Open();
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(run.holds.Text(), "") << "the poll was not ended";
     EXPECT_EQ(run.calls.Text(), kPollCall);
 }
@@ -252,10 +257,10 @@ TEST(CliProcessTest, CtrlCWhileTheDeviceRebootsLeavesAtOnce) {
     RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
     calls.Open();
     Child cli(kCli, kTerminalJob);
-    calls.WaitFor(kRebootCall + kPollCall);
+    ASSERT_TRUE(calls.WaitFor(kRebootCall + kPollCall));
     cli.SignalGroup(SIGINT);
     const Outcome outcome = cli.Finish();
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
     EXPECT_TRUE(EndsWith(outcome.output,
                          "\nReboot device.\nInterrupted after [1 of 10] Resizing partition, which "

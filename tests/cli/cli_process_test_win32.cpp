@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/cli/user_folder_copy.h"
+#include "tests/support/deadline.h"
 
 namespace {
 
@@ -34,20 +36,45 @@ Outcome RunCli(const std::filesystem::path& folder, const std::wstring& argument
     PROCESS_INFORMATION process = {};
     const std::wstring program = (folder / L"tavik-recovery-cli.exe").wstring();
     std::wstring line = L"\"" + program + L"\" " + arguments;
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    // The runner and all it starts in a job, so that a run that never ends is ended whole at
+    // the limit, and with it every holder of the pipe.
+    const HANDLE hJob = CreateJobObjectW(nullptr, nullptr);
+    const BOOL started =
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
     CloseHandle(hWrite);
+    if (started) {
+        AssignProcessToJobObject(hJob, process.hProcess);
+        ResumeThread(process.hThread);
+    }
+    const HANDLE hReadDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const DWORD nLimitMs = static_cast<DWORD>(testing_support::kWaitLimit.count());
+    bool bKilled = false;
+    std::thread limit([&] {
+        if (WaitForSingleObject(hReadDone, nLimitMs) == WAIT_TIMEOUT) {
+            bKilled = true;
+            TerminateJobObject(hJob, 1);
+        }
+    });
     char buffer[4096];
     DWORD nRead = 0;
     while (ReadFile(hRead, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) {
         outcome.output.append(buffer, nRead);
     }
+    SetEvent(hReadDone);
+    limit.join();
+    CloseHandle(hReadDone);
     CloseHandle(hRead);
-    if (!started) return outcome;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &outcome.status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    if (started) {
+        if (bKilled || WaitForSingleObject(process.hProcess, nLimitMs) != WAIT_OBJECT_0) {
+            TerminateJobObject(hJob, 1);
+            outcome.output += "\n[still running after 60 s: killed]\n";
+        }
+        GetExitCodeProcess(process.hProcess, &outcome.status);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(hJob);
     return outcome;
 }
 

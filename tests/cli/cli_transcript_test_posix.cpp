@@ -14,6 +14,7 @@
 #include "tests/cli/cli_calls_posix.h"
 #include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
+#include "tests/support/as_nobody_posix.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
 
@@ -102,6 +103,9 @@ TEST_P(CliUnusableTranscriptTest, StopsTheRunnerBeforeAnythingIsFlashed) {
     std::vector<std::string> args = {kCli[0], "--log", c.log};
     // Folder permissions do not hold for root: the runner then runs as nobody.
     if (geteuid() == 0) {
+        const std::string why = testing_support::WhyNobodyCannotReach(folder.Root());
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run as nobody";
         args.insert(args.begin(),
                     {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
     }
@@ -128,12 +132,12 @@ TEST(CliTranscriptTest, CtrlCLeavesItWholeUpToTheInterruptedCommand) {
     RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     calls.Open();
     Child cli({kCli[0], "--log", "run.txt"}, kTerminalJob);
-    calls.WaitFor("flash kernel");
+    ASSERT_TRUE(calls.WaitFor("flash kernel"));
     cli.SignalGroup(SIGINT);
     ASSERT_TRUE(cli.ReadUntil("press Ctrl-C again")) << cli.Output();
     holds.Open();
     const Outcome outcome = cli.Finish();
-    cli.WaitForLeftovers();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
 
     const std::string transcript = FileText("run.txt");

@@ -110,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "[http://developer.android.com/tools/device.html] fastboot usb:1-2\n",
                     ""},
         // Another board on its port is listed as it is: the wait goes on.
-        ListingCase{"OtherBoard", "R58QN0001              fastboot usb:1-2\n", "R58QN0001"}),
+        ListingCase{"OtherBoard", "R58QN0001              fastboot usb:1-2\n", "R58QN0001"},
+        // A port listed twice names no one device (found by fuzzing).
+        ListingCase{"PathTwice",
+                    "SMDKEXYNOS- usb:1-2\n"
+                    "R58QN0001              fastboot usb:1-2\n",
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

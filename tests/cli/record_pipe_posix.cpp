@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "tests/support/wait_until.h"
+
 namespace testing_support {
 
 RecordPipe::RecordPipe(const std::filesystem::path& file) : m_file(file) {
@@ -23,10 +25,10 @@ void RecordPipe::Open() {
     if (m_fd < 0) m_fd = open(m_file.c_str(), O_RDWR | O_CLOEXEC);
 }
 
-bool RecordPipe::Read(bool wait) {
+bool RecordPipe::Read(int milliseconds) {
     if (m_fd < 0) return false;
     pollfd ready{m_fd, POLLIN, 0};
-    const int n = poll(&ready, 1, wait ? -1 : 0);
+    const int n = poll(&ready, 1, milliseconds);
     if (n < 0 && errno == EINTR) return true;
     if (n <= 0) return false;
     char buffer[4096];
@@ -36,14 +38,23 @@ bool RecordPipe::Read(bool wait) {
     return true;
 }
 
-std::string RecordPipe::WaitFor(const std::string& text) {
-    while (m_text.find(text) == std::string::npos && Read(true)) {
+::testing::AssertionResult RecordPipe::WaitFor(const std::string& text,
+                                               std::chrono::milliseconds limit) {
+    // This end also writes, so the pipe never ends: only the limit stops a wait in vain.
+    if (m_fd < 0) return ::testing::AssertionFailure() << m_file << " was never opened";
+    const Deadline deadline(limit);
+    while (m_text.find(text) == std::string::npos) {
+        if (deadline.Passed()) {
+            return WaitedInVain("\"" + text + "\" in " + m_file.string(), limit) << "; it holds:\n"
+                                                                                 << m_text;
+        }
+        Read(deadline.Milliseconds());
     }
-    return m_text;
+    return ::testing::AssertionSuccess();
 }
 
 std::string RecordPipe::Text() {
-    while (Read(false)) {
+    while (Read(0)) {
     }
     return m_text;
 }

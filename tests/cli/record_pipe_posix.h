@@ -4,8 +4,12 @@
 // test opens the pipe.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
+
+#include "tests/support/deadline.h"
 
 namespace testing_support {
 
@@ -18,13 +22,15 @@ class RecordPipe {
 
     // Lets writers through from now on.
     void Open();
-    // Waits until the records hold text; returns them all so far.
-    std::string WaitFor(const std::string& text);
+    // Waits until the records hold text; fails, with the records so far, once limit passes.
+    ::testing::AssertionResult WaitFor(const std::string& text,
+                                       std::chrono::milliseconds limit = kWaitLimit);
     // The records written so far, without waiting.
     std::string Text();
 
   private:
-    bool Read(bool wait);
+    // Takes in what is there, waiting at most milliseconds for it; false when nothing came.
+    bool Read(int milliseconds);
 
     std::filesystem::path m_file;
     int m_fd = -1;

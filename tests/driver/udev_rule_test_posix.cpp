@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "driver/udev_rule_posix.h"
+#include "tests/support/as_nobody_posix.h"
+#include "tests/support/deadline.h"
 #include "tests/support/file_text.h"
 
 namespace {
@@ -250,13 +254,18 @@ TEST_F(UdevInstallTest, AReadOnlyRulesFolderFailsWithoutReloading) {
     fs::permissions(m_root / "etc/udev/rules.d",
                     fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Else nobody would be stopped on the way, by another folder than the one under test.
+    if (geteuid() == 0) {
+        const std::string why = testing_support::WhyNobodyCannotReach(m_root / "etc/udev/rules.d");
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipeEnds[0]);
-        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(99);
+        if (geteuid() == 0 && !testing_support::BecomeNobody()) _exit(99);
         const int status = driver::InstallUdevRule(System(true), out);
         const std::string report = out.str() + (ran.empty() ? "" : "RAN");
         if (write(pipeEnds[1], report.data(), report.size()) < 0) _exit(98);
@@ -265,8 +274,14 @@ TEST_F(UdevInstallTest, AReadOnlyRulesFolderFailsWithoutReloading) {
     close(pipeEnds[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    const testing_support::Deadline deadline;
+    pollfd ready{pipeEnds[0], POLLIN, 0};
+    for (ssize_t n = 1; n > 0 && poll(&ready, 1, deadline.Milliseconds()) == 1;) {
+        if ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) report.append(buffer, n);
+    }
     close(pipeEnds[0]);
+    if (deadline.Passed()) kill(child, SIGKILL);
+    ASSERT_FALSE(deadline.Passed()) << "waited 60 s for the install as nobody to end";
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));

@@ -19,6 +19,7 @@
 #include "tests/cli/user_folder_copy.h"
 #include "tests/e2e/x_session_posix.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ class DialogStart : public ::testing::Test {
         ASSERT_FALSE(dialog.empty());
         ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
         Xdotool({"key", "--clearmodifiers", "Return"});
-        ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; }, 60s))
+        ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; },
+                              "the run's 12 commands"))
             << "the run did not send its 12 commands: " << folder.CallLog();
         ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program after the run";
     }
@@ -251,7 +253,7 @@ TEST_F(DialogStart, APortableFolderWhoseNameIsNotUtf8Works) {
             window = WaitForWindow(app.Pid(), "^" + kTitle + " .+", 1s);
             return !window.empty() || !Running(app.Pid());
         },
-        60s);
+        "the dialog or the program's end");
     // A program still showing something else (the folder chooser) is ended, to tell.
     if (window.empty() && Running(app.Pid())) kill(app.Pid(), SIGKILL);
     ASSERT_FALSE(window.empty()) << "no dialog within 60 s; the program said: "
@@ -291,7 +293,7 @@ TEST_F(DialogStart, TheCopiedLogReachesTheClipboardManagerOnExit) {
     argv.push_back(nullptr);
     pid_t manager = 0;
     ASSERT_EQ(posix_spawn(&manager, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, 30s))
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, "the clipboard manager", 30s))
         << "the clipboard manager did not take CLIPBOARD_MANAGER";
 
     {
@@ -305,7 +307,7 @@ TEST_F(DialogStart, TheCopiedLogReachesTheClipboardManagerOnExit) {
         ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program";
         EXPECT_EQ(app.Finish().status, 0);
     }
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(kept); }, 30s))
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(kept); }, "the kept clipboard", 30s))
         << "the program left without handing the clipboard to the manager";
     EXPECT_EQ(Read(kept), kTitle);
     kill(manager, SIGTERM);

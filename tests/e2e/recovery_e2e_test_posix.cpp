@@ -1,30 +1,28 @@
 // The Linux dialog program as a user runs it: tavik-recovery in a copy of the user folder, with
 // the simulator as the device, worked from outside through the X server's keyboard (xdotool).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/cli/user_folder_copy.h"
 #include "tests/e2e/x_session_posix.h"
 #include "tests/support/child_process_posix.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/x_display_posix.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::EscapeEndsIt;
+using testing_support::Focus;
 using testing_support::Running;
+using testing_support::WaitForWindow;
 using testing_support::WaitUntil;
 using testing_support::Xdotool;
 
@@ -38,11 +36,20 @@ std::vector<std::string> CommandsBesidesListings(const std::string& strCallLog) 
 }
 
 // The program started from elsewhere, as a file manager starts it, so that it works in its
-// own folder, and its window given the keyboard.
+// own folder, and its window given the keyboard. Each case has a display of its own where the
+// machine has Xvfb, else it takes the one in DISPLAY.
 class ProgramOnX : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!display.Name().empty()) {
+            setenv("DISPLAY", display.Name().c_str(), 1);
+        } else if (!std::getenv("DISPLAY")) {
+            GTEST_SKIP() << "no X display: " << display.Problem() << ", and DISPLAY is not set";
+        }
+        if (!Xdotool({"version"})) GTEST_SKIP() << "xdotool cannot be run";
+        if (!Xdotool({"getdisplaygeometry"})) {
+            GTEST_SKIP() << "the X display " << std::getenv("DISPLAY") << " cannot be opened";
+        }
     }
 
     void Open(const std::string& strScenario) {
@@ -52,16 +59,17 @@ class ProgramOnX : public ::testing::Test {
         app = std::make_unique<testing_support::Child>(
             std::vector<std::string>{(folder.Root() / "tavik-recovery").string()});
         ASSERT_GT(app->Pid(), 0);
-        std::istringstream found(
-            Xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(app->Pid()),
-                     "--name", "^Tavik QM Recovery Tool"}));
-        std::string strWindow;
-        found >> strWindow;
-        ASSERT_FALSE(strWindow.empty());
-        Xdotool({"windowfocus", "--sync", strWindow});
+        // The caption names the folder the run works in.
+        const std::string strWindow =
+            WaitForWindow(app->Pid(), "^Tavik QM Recovery Tool .+", std::chrono::minutes(1));
+        ASSERT_FALSE(strWindow.empty()) << "the program's window did not show; output: "
+                                        << app->Output();
+        ASSERT_TRUE(Focus(strWindow, std::chrono::minutes(1)));
     }
 
-    testing_support::UserFolderCopy folder{"e2e-qt"};
+    const testing_support::PrivateXDisplay display;
+    testing_support::UserFolderCopy folder{
+        std::string("e2e-qt-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::unique_ptr<testing_support::Child> app;
 };
 
@@ -73,7 +81,8 @@ TEST_F(ProgramOnX, EnterRecoversTheDeviceAndEscapeWaitsForExit) {
 
     // The first write comes after the device was found, which disabled Exit until the run's
     // end; seconds of the run's own pauses still lie ahead.
-    ASSERT_TRUE(WaitUntil([&] { return !CommandsBesidesListings(folder.CallLog()).empty(); }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return !CommandsBesidesListings(folder.CallLog()).empty(); },
+                          "the first write"))
         << folder.CallLog();
     Xdotool({"key", "Escape"});
 
@@ -81,7 +90,7 @@ TEST_F(ProgramOnX, EnterRecoversTheDeviceAndEscapeWaitsForExit) {
         [&] {
             return CommandsBesidesListings(folder.CallLog()).size() == 12 || !Running(app->Pid());
         },
-        60s));
+        "the run's twelfth command or the program's end"));
     EXPECT_TRUE(Running(app->Pid())) << "Escape closed the program while Exit was disabled";
     EXPECT_EQ(CommandsBesidesListings(folder.CallLog()),
               (std::vector<std::string>{
@@ -113,12 +122,15 @@ TEST_F(ProgramOnX, EscapeEndsAStalledRunOnceTheWatchdogReleasesExit) {
             const auto commands = CommandsBesidesListings(folder.CallLog());
             return !commands.empty() && commands.back() == kKernel;
         },
-        60s))
+        "the kernel's write"))
         << folder.CallLog();
 
-    // Sixty seconds without progress release Exit; the run stays stalled in its command, and
-    // the program ends without waiting for it.
-    ASSERT_TRUE(EscapeEndsIt(app->Pid(), 90s)) << "the program did not end";
+    // Finding the device disabled Exit, and only sixty seconds without progress release it:
+    // until then Escape is refused. Then the run stays stalled in its command, and the program
+    // ends without waiting for it.
+    EXPECT_FALSE(EscapeEndsIt(app->Pid(), 30s))
+        << "Escape closed the program before the watchdog released Exit";
+    ASSERT_TRUE(EscapeEndsIt(app->Pid(), 90s));
     EXPECT_EQ(app->Finish().status, 0);
     EXPECT_EQ(CommandsBesidesListings(folder.CallLog()).back(), kKernel);
     EXPECT_FALSE(std::filesystem::exists(folder.Root() / "fastboot" / "holds.log"))

@@ -2,20 +2,19 @@
 // Every wait has a limit and says what it waited for.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
-// Runs xdotool with args and returns what it printed.
-std::string Xdotool(const std::vector<std::string>& args);
-
-// Polls done until it holds or limit passes.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+// Runs xdotool with args and returns what it printed; waits for that process only, and for at
+// most a minute: nullopt when it could not start, failed or had to be killed.
+std::optional<std::string> Xdotool(const std::vector<std::string>& args);
 
 // The first visible window of pid whose name matches the regular expression name, waited for up
 // to limit; "" when none appeared.
@@ -24,12 +23,12 @@ std::string WaitForWindow(pid_t pid, const std::string& name, std::chrono::secon
 std::string WindowName(const std::string& window);
 
 // Gives window the keyboard and waits (up to limit) until it has it.
-bool Focus(const std::string& window, std::chrono::seconds limit);
+::testing::AssertionResult Focus(const std::string& window, std::chrono::seconds limit);
 
 // False once pid has ended; leaves it to be reaped by its owner.
 bool Running(pid_t pid);
 
-// Presses Escape until pid has ended; false when it runs on past limit.
-bool EscapeEndsIt(pid_t pid, std::chrono::milliseconds limit);
+// Presses Escape until pid has ended; fails when it runs on past limit.
+::testing::AssertionResult EscapeEndsIt(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace testing_support

@@ -81,4 +81,34 @@ INSTANTIATE_TEST_SUITE_P(
              {{"????????????", true, "usb:1-7"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BoardCase {
+    const char* name;
+    std::string listing;
+    bool bBoard;  // the listing passes for the board, and the run starts
+};
+
+class ListsOnlyTest : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(ListsOnlyTest, PassesForTheBoardOnlyWhenItIsListedAlone) {
+    EXPECT_EQ(fastboot::ListsOnly(CString(GetParam().listing), "SMDKEXYNOS-"), GetParam().bBoard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ListsOnlyTest,
+    ::testing::Values(
+        BoardCase{"captured", testing_support::Fixture("devices-one.txt"), true},
+        BoardCase{"crlf", "SMDKEXYNOS-\tfastboot\r\n", true},
+        // A serial loses the word wherever it stands.
+        BoardCase{"word_inside_serial", "SMDKEXYNOS-fastboot\tfastboot\n", true},
+        BoardCase{"empty", "", false}, BoardCase{"other_board", "R58QN0001\tfastboot\n", false},
+        BoardCase{"other_capitals", "smdkexynos-\tfastboot\n", false},
+        BoardCase{"no_permissions", std::string(kNewNoPermissions) + "\tfastboot\n", false},
+        BoardCase{"long_with_path", "SMDKEXYNOS-            fastboot usb:1-2\n", false},
+        BoardCase{"two_boards", "SMDKEXYNOS-\tfastboot\nSMDKEXYNOS-\tfastboot\n", false},
+        // Found by fuzzing: a second line that cleans away to nothing.
+        BoardCase{"second_line_only_the_word", "SMDKEXYNOS-\nfastboot", false},
+        BoardCase{"second_device_named_fastboot", "SMDKEXYNOS-\tfastboot\nfastboot\tfastboot\n",
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

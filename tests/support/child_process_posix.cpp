@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -86,6 +88,10 @@ Child::~Child() {
         kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    KillLeftovers();
+}
+
+void Child::KillLeftovers() {
     // The child's own children were adopted when it ended; no child left means none ran on.
     for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) != 0;) {
         if (ended < 0) return;
@@ -97,10 +103,15 @@ Child::~Child() {
     }
 }
 
-bool Child::ReadMore() {
+bool Child::ReadMore(const Deadline& deadline) {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = m_read < 0 ? 0 : read(m_read, buffer, sizeof buffer);
+        if (m_read < 0) return false;
+        pollfd ready{m_read, POLLIN, 0};
+        const int nReady = poll(&ready, 1, deadline.Milliseconds());
+        if (nReady < 0 && errno == EINTR) continue;
+        if (nReady <= 0) return false;
+        const ssize_t n = read(m_read, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         m_output.append(buffer, static_cast<std::size_t>(n));
@@ -108,9 +119,10 @@ bool Child::ReadMore() {
     }
 }
 
-bool Child::ReadUntil(const std::string& text) {
+bool Child::ReadUntil(const std::string& text, std::chrono::milliseconds limit) {
+    const Deadline deadline(limit);
     while (m_output.find(text) == std::string::npos) {
-        if (!ReadMore()) return false;
+        if (!ReadMore(deadline)) return false;
     }
     return true;
 }
@@ -119,22 +131,42 @@ void Child::SignalGroup(int signal) const {
     if (m_pid > 0) kill(-m_pid, signal);
 }
 
-ChildOutcome Child::Finish() {
-    while (ReadMore()) {
+ChildOutcome Child::Finish(std::chrono::milliseconds limit) {
+    const Deadline deadline(limit);
+    while (ReadMore(deadline)) {
     }
     if (m_pid > 0 && m_status < 0) {
         int status = 0;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t ended = 0;
+        while ((ended = waitpid(m_pid, &status, WNOHANG)) == 0 && !deadline.Passed()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        m_status = StatusOf(status);
+        if (ended == m_pid) {
+            m_status = StatusOf(status);
+        } else {
+            kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+            m_output +=
+                "\n[still running after " + std::to_string(limit.count()) + " ms: killed]\n";
+        }
     }
     return ChildOutcome{m_status, m_output};
 }
 
-void Child::WaitForLeftovers() {
-    Finish();
-    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+bool Child::WaitForLeftovers(std::chrono::milliseconds limit) {
+    const Deadline deadline(limit);
+    Finish(limit);
+    for (;;) {
+        const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended < 0 && errno != EINTR) return true;
+        if (ended == 0) {
+            if (deadline.Passed()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
+    KillLeftovers();
+    return false;
 }
 
 ChildOutcome RunChild(const std::vector<std::string>& args, const ChildOptions& options) {

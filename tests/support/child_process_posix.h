@@ -1,16 +1,20 @@
 // Starting a child directly and following what it prints: for the runner's process tests and
-// for the benchmarks' floors. Every wait is on an event (output, exit), never on a clock.
+// for the benchmarks' floors. Every wait is on an event (output, exit), never on a clock; a
+// limit far above it only ends a wait in vain.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "tests/support/deadline.h"
 
 namespace testing_support {
 
 struct ChildOutcome {
-    int status = -1;     // exit status, or 128 + the signal that ended it
+    int status = -1;     // exit status, or 128 + the signal that ended it; -1: killed at the limit
     std::string output;  // stdout and stderr together, in pipe order
 };
 
@@ -32,18 +36,22 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     pid_t Pid() const { return m_pid; }
-    // Reads until the output holds text; false when the output ends first.
-    bool ReadUntil(const std::string& text);
+    // Reads until the output holds text; false when the output ends or limit passes first.
+    bool ReadUntil(const std::string& text, std::chrono::milliseconds limit = kWaitLimit);
     const std::string& Output() const { return m_output; }
     // Sends signal to the child's process group, as a terminal sends its Ctrl-C.
     void SignalGroup(int signal) const;
-    // Reads the output to its end and waits for the child's exit.
-    ChildOutcome Finish();
-    // After Finish: waits until every process the child left behind has ended on its own.
-    void WaitForLeftovers();
+    // Reads the output to its end and waits for the child's exit. A child still running when
+    // limit has passed is killed: status -1, and the output says so.
+    ChildOutcome Finish(std::chrono::milliseconds limit = kWaitLimit);
+    // After Finish: waits until every process the child left behind has ended on its own;
+    // false, with them killed, when one still runs once limit has passed.
+    [[nodiscard]] bool WaitForLeftovers(std::chrono::milliseconds limit = kWaitLimit);
 
   private:
-    bool ReadMore();
+    // Reads what comes before the deadline; false at the output's end or the deadline.
+    bool ReadMore(const Deadline& deadline);
+    void KillLeftovers();
 
     pid_t m_pid = -1;
     int m_read = -1;

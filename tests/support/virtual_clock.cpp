@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "tests/support/wait_until.h"
+
 namespace testing_support {
 namespace {
 
@@ -102,7 +104,12 @@ void VirtualClock::Spawn(std::function<void()> body) {
 void VirtualClock::RunUntil(std::uint64_t nLimitMs) {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_running == -1; });
+        // A thread holds the turn while it is in a real call (a command, a window call); one
+        // that never comes back cannot be unwound, so the test program ends instead of hanging.
+        if (!m_changed.wait_for(lock, kWaitLimit, [&] { return m_running == -1; })) {
+            GiveUpWaiting("a run's thread to come back from a real call and sleep or end",
+                          kWaitLimit);
+        }
         if (m_parked.empty()) return;
         auto next = m_parked.begin();
         if (next->first.at > nLimitMs) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "recovery/recovery_sequence.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/virtual_clock.h"
+#include "tests/support/wait_until.h"
 #include "ui/dialog_units.h"
 #include "ui/recovery_dlg_qt.h"
 #include "ui/wake_up.h"
@@ -77,14 +79,23 @@ void WhileHandlingEvents(const std::function<void()>& background) {
         bDone = true;
         done.Raise();
     });
-    while (!bDone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Wakes the loop at the limit, should background never return.
+    const testing_support::Deadline deadline;
+    QTimer::singleShot(deadline.Limit(), [] {});
+    while (!bDone) {
+        if (deadline.Passed()) testing_support::GiveUpWaiting("the run to end", deadline.Limit());
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     thread.join();
 }
 
 // Waits until a run's thread has queued a window call for the GUI thread.
 void WaitForQueuedCall(const ui::RecoveryWindow& window) {
     pollfd watched{window.PendingHandle(), POLLIN, 0};
-    ASSERT_EQ(::poll(&watched, 1, -1), 1);
+    const testing_support::Deadline deadline;
+    ASSERT_EQ(::poll(&watched, 1, deadline.Milliseconds()), 1)
+        << testing_support::WaitedInVain("a run's thread to queue a window call", deadline.Limit())
+               .message();
 }
 
 // A clock that the run shares but this test owns.
@@ -133,8 +144,14 @@ TEST(QtRecoveryDialog, OpensWithItsTextsFontsAndTheFocusInTheLog) {
         const QFontInfo info(f.control->font());
         EXPECT_TRUE(info.family() == "Fixedsys" || info.family() == fixedFace)
             << info.family().toStdString();
-        EXPECT_TRUE(info.fixedPitch());
         const QFontMetrics metrics(f.control->font());
+        // Fixed pitch as the user sees it, every letter as wide as the next: fontconfig does
+        // not flag every monospaced face as such (Noto Sans Mono), so QFontInfo cannot tell.
+        for (const char letter : {'i', 'm', '.'}) {
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(letter)),
+                      metrics.horizontalAdvance(QLatin1Char('W')))
+                << "'" << letter << "' and 'W' in " << info.family().toStdString();
+        }
         EXPECT_LE(metrics.height(), f.nHeight);
         EXPECT_GE(metrics.height(), f.nHeight - 2);
         EXPECT_NEAR(metrics.averageCharWidth(), f.nWidth, 1) << f.nHeight << "/" << f.nWidth;

@@ -14,6 +14,7 @@
 #include "platform/dialog_win32.h"
 #include "platform/sound.h"
 #include "platform/win_app_win32.h"
+#include "tests/support/wait_until.h"
 #include "ui/recovery_dlg_win32.h"
 #include "ui/recovery_window_win32.h"
 #include "ui/resource_ids.h"
@@ -80,8 +81,14 @@ void OnAnotherThread(const std::function<void()>& work) {
         work();
         ::SetEvent(hDone);
     });
-    while (::MsgWaitForMultipleObjects(1, &hDone, FALSE, INFINITE, QS_SENDMESSAGE) !=
+    const testing_support::Deadline deadline;
+    while (::MsgWaitForMultipleObjects(1, &hDone, FALSE, deadline.Milliseconds(), QS_SENDMESSAGE) !=
            WAIT_OBJECT_0) {
+        // A thread that never returns cannot be joined: the program ends instead of hanging.
+        if (deadline.Passed()) {
+            testing_support::GiveUpWaiting("a run's thread to end its window calls",
+                                           deadline.Limit());
+        }
         MSG msg;
         ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
