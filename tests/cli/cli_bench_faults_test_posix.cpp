@@ -414,7 +414,7 @@ TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) 
                           "the kernel write to begin"));
     shell.SignalGroup(SIGINT);
     shell.Finish();
-    shell.WaitForLeftovers();
+    EXPECT_TRUE(shell.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_TRUE(EndsWith(FileText(transcript),
                          " Interrupted after [6 of 10] Flashing kernel, which did not finish. The "
                          "device was left in fastboot mode; run the recovery again.\n"))
