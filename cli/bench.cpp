@@ -131,7 +131,7 @@ class Bench {
     BenchView m_view;
     const std::shared_ptr<platform::Clock> m_clock;
     const std::shared_ptr<platform::Sound> m_sound;
-    fastboot::ConsoleCommandRunner m_console;
+    fastboot::HeldCommandRunner m_console;
     std::vector<std::unique_ptr<DeviceRun>> m_runs;
     std::set<std::string> m_endedListed;  // paths of ended runs not yet seen to leave
     bool m_toldNoUsbPath = false;
@@ -176,7 +176,7 @@ void Bench::Start(const std::string& path) {
     auto run = std::make_unique<DeviceRun>();
     run->path = path;
     std::shared_ptr<fastboot::CommandRunner> console =
-        std::make_shared<fastboot::ConsoleCommandRunner>();
+        std::make_shared<fastboot::HeldCommandRunner>();
     if (!m_options.log.empty()) {
         std::string error;
         run->transcript = Transcript::Open(m_options.log / TranscriptName(path),
@@ -280,7 +280,7 @@ void Bench::Summary(const std::string& head) {
         const Kind kind = run->runner->Now().running;
         return kind == Kind::kWrite || kind == Kind::kReboot;
     };
-    if (std::any_of(running.begin(), running.end(), writing)) {
+    if (!platform::ConsoleClosing() && std::any_of(running.begin(), running.end(), writing)) {
         m_view.Note(kStopping);
         for (DeviceRun* run : running) {
             while (writing(run)) {
@@ -290,14 +290,12 @@ void Bench::Summary(const std::string& head) {
         }
     }
     for (DeviceRun* run : running) {
-        const WatchedRunner::Report report = run->runner->Now();
-        const bool cut = report.running == Kind::kWrite || report.running == Kind::kReboot;
-        run->ending = cut ? CutShort(report) : WhereLeft(report);
+        run->ending = Ending(run->runner->Now(), platform::ConsoleClosing());
         run->Record(run->ending);
     }
     ShowTable();
     Summary("Interrupted. Where each device was left:");
-    LeaveEarly(kExitInterrupted);
+    LeaveInterrupted();
 }
 
 int Bench::Run() {
