@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
+#include "platform/append_file.h"
 #include "platform/console.h"
 #include "version.h"
 
@@ -56,23 +56,27 @@ std::shared_ptr<Transcript> Transcript::Open(const std::filesystem::path& file,
         return nullptr;
     }
     errno = 0;
-    std::ofstream stream(file, std::ios::binary | std::ios::app);
+    // Not inherited: a child holding the file would keep it open after the runner has left.
+    std::FILE* stream = platform::OpenForAppending(file);
     if (!stream) {
         error = "cannot write the transcript to '" + shown +
                 "': " + (errno ? std::strerror(errno) : "it cannot be opened");
         return nullptr;
     }
-    std::shared_ptr<Transcript> transcript(new Transcript(std::move(stream)));
+    std::shared_ptr<Transcript> transcript(new Transcript(stream));
     std::lock_guard<std::mutex> lock(transcript->m_lock);
     transcript->WriteLocked("\n=== tavik-recovery-cli " TAVIK_VERSION_TEXT ", " + Stamp(true) +
                             " UTC: " + heading + "\n");
     return transcript;
 }
 
-Transcript::Transcript(std::ofstream file)
-    : m_file(std::move(file)), m_logLines([this](const std::string& line) { Note("| " + line); }) {}
+Transcript::Transcript(std::FILE* file)
+    : m_file(file), m_logLines([this](const std::string& line) { Note("| " + line); }) {}
 
-void Transcript::WriteLocked(const std::string& text) { m_file << text << std::flush; }
+void Transcript::WriteLocked(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), m_file.get());
+    std::fflush(m_file.get());
+}
 
 void Transcript::Note(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,11 +34,14 @@ class Transcript {
     std::ostream& LogLines() { return m_logLines; }
 
   private:
-    explicit Transcript(std::ofstream file);
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    explicit Transcript(std::FILE* file);
     void WriteLocked(const std::string& text);
 
     std::mutex m_lock;
-    std::ofstream m_file;
+    std::unique_ptr<std::FILE, Closer> m_file;
     LineSink m_logLines;
 };
 
