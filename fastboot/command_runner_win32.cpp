@@ -141,20 +141,15 @@ CString RunHeldCommand(CString strCommand, CString strArgument) {
     startup.StartupInfo.hStdError = hWrite;
     startup.lpAttributeList = handles.Get();
     PROCESS_INFORMATION process = {};
-    // Suspended until held: ending the children never misses one being started.
-    const BOOL started = handles.Ready() &&
-                         CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS |
-                                            CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
-                                        nullptr, nullptr, &startup.StartupInfo, &process);
+    const bool started =
+        handles.Ready() && platform::StartHeldChild([&]() -> HANDLE {
+            const BOOL created = CreateProcessW(
+                program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                nullptr, &startup.StartupInfo, &process);
+            return created ? process.hProcess : nullptr;
+        });
     CloseHandle(hWrite);
-    if (started) {
-        if (platform::HoldChild(process.hProcess)) {
-            ResumeThread(process.hThread);
-        } else {
-            TerminateProcess(process.hProcess, 1);
-        }
-    }
 
     const CString strResult = ReadToEnd(hRead);
     if (started) {

@@ -90,11 +90,12 @@ int InterruptCount() { return g_interrupts.load(); }
 
 bool ConsoleClosing() { return g_closing.load(); }
 
-bool HoldChild(HANDLE process) {
+bool StartHeldChild(const std::function<HANDLE()>& start) {
     std::lock_guard<std::mutex> lock(g_childrenLock);
     if (g_childrenEnded) return false;
-    g_children.push_back(process);
-    return true;
+    const HANDLE process = start();
+    if (process) g_children.push_back(process);
+    return process != nullptr;
 }
 
 void ReleaseChild(HANDLE process) {

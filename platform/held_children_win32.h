@@ -4,11 +4,14 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace platform {
 
-// Takes the handle of a child created suspended, to be resumed only on true; false once
-// EndChildPrograms has run, and the child must be ended instead.
-bool HoldChild(HANDLE process);
+// Calls start, which starts a child and returns its process handle (null when none started),
+// and holds that handle; EndChildPrograms waits meanwhile, so that it never misses a child
+// being started. Once EndChildPrograms has run, start is not called. True when a child runs.
+bool StartHeldChild(const std::function<HANDLE()>& start);
 // The child's output has ended; its handle is about to be closed.
 void ReleaseChild(HANDLE process);
 
