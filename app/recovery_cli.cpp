@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,21 +55,19 @@ struct SingleRun {
 };
 
 // A first Ctrl-C: no further command starts; a device command under way may end on its own.
+// A closing console leaves no time to wait for it.
 [[noreturn]] void Interrupted(SingleRun& run) {
     WatchedRunner::Report report = run.runner->Brake();
     run.Close();
-    if (report.running == Kind::kWrite || report.running == Kind::kReboot) {
+    if (!platform::ConsoleClosing() &&
+        (report.running == Kind::kWrite || report.running == Kind::kReboot)) {
         run.Say(kStopping);
-        while (report.running != Kind::kNone) {
-            if (platform::InterruptCount() > 1) {
-                run.Say(CutShort(report));
-                LeaveEarly(kExitInterrupted);
-            }
+        while (report.running != Kind::kNone && platform::InterruptCount() < 2) {
             report = run.runner->WaitIdle(kPollInterval);
         }
     }
-    run.Say(WhereLeft(report));
-    LeaveEarly(kExitInterrupted);
+    run.Say(Ending(report, platform::ConsoleClosing()));
+    LeaveInterrupted();
 }
 
 int Check() {
@@ -88,7 +87,7 @@ int Check() {
 int Recover(const Options& options) {
     SingleRun run;
     std::shared_ptr<fastboot::CommandRunner> console =
-        std::make_shared<fastboot::ConsoleCommandRunner>();
+        std::make_shared<fastboot::HeldCommandRunner>();
     if (!options.log.empty()) {
         std::string error;
         run.transcript = Transcript::Open(options.log, "recovery in " + WorkFolder(), error);
@@ -168,7 +167,13 @@ int Recover(const Options& options) {
 
 int main(int argc, char** argv) {
     platform::EnsureStandardStreams();
-    const Parsed parsed = ParseOptions(Arguments(argc, argv));
+    const std::optional<std::vector<std::string>> args = Arguments(argc, argv);
+    // Never a default run in place of what was asked for.
+    if (!args) {
+        std::cerr << "tavik-recovery-cli: the command line cannot be read (see --help)\n";
+        return kExitUsage;
+    }
+    const Parsed parsed = ParseOptions(*args);
     if (!parsed.error.empty()) {
         std::cerr << "tavik-recovery-cli: " << parsed.error << " (see --help)\n";
         return kExitUsage;

@@ -3,7 +3,7 @@
 
 namespace cli {
 
-std::vector<std::string> Arguments(int argc, char** argv) {
+std::optional<std::vector<std::string>> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 

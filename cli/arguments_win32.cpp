@@ -1,5 +1,7 @@
 // The runner's arguments on Windows: the wide command line, so that a folder named outside
 // the ANSI code page arrives whole; passed on as UTF-8.
+#include "cli/arguments_win32.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -8,11 +10,10 @@
 
 namespace cli {
 
-std::vector<std::string> Arguments(int, char**) {
-    int count = 0;
-    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+std::optional<std::vector<std::string>> ArgumentsFromWords(const wchar_t* const* words, int count) {
+    if (!words) return std::nullopt;
     std::vector<std::string> args;
-    for (int i = 1; words && i < count; ++i) {
+    for (int i = 1; i < count; ++i) {
         const int size =
             WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
         std::string arg(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
@@ -20,6 +21,13 @@ std::vector<std::string> Arguments(int, char**) {
         arg.resize(arg.size() - 1);  // the terminating NUL
         args.push_back(std::move(arg));
     }
+    return args;
+}
+
+std::optional<std::vector<std::string>> Arguments(int, char**) {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::optional<std::vector<std::string>> args = ArgumentsFromWords(words, count);
     LocalFree(words);
     return args;
 }

@@ -95,7 +95,7 @@ class Lister {
         bool inFlight = false;
         std::optional<CString> answer;
         void Loop() {
-            fastboot::ConsoleCommandRunner console;
+            fastboot::HeldCommandRunner console;
             for (;;) {
                 {
                     std::unique_lock<std::mutex> held(lock);
@@ -260,7 +260,7 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
     const std::string path = device.path;
     auto run = std::make_unique<DeviceRun>();
     std::shared_ptr<fastboot::CommandRunner> console =
-        std::make_shared<fastboot::ConsoleCommandRunner>();
+        std::make_shared<fastboot::HeldCommandRunner>();
     if (!m_options.log.empty()) {
         std::string error;
         run->transcript = Transcript::Open(m_options.log / TranscriptFileName(path),
@@ -404,7 +404,7 @@ void Bench::Summary(const std::string& head) {
         const Kind kind = device->run->runner->Now().running;
         return kind == Kind::kWrite || kind == Kind::kReboot;
     };
-    if (std::any_of(running.begin(), running.end(), writing)) {
+    if (!platform::ConsoleClosing() && std::any_of(running.begin(), running.end(), writing)) {
         m_view.Note(kStopping);
         for (Device* device : running) {
             while (writing(device)) {
@@ -423,13 +423,13 @@ void Bench::Summary(const std::string& head) {
                 {device->path, WithoutFullStop(report.writtenStep), "completed"});
             continue;
         }
-        device->ending = cut ? CutShort(report) : WhereLeft(report);
+        device->ending = Ending(report, platform::ConsoleClosing());
         device->run->Record(device->ending);
         device->shown = true;
     }
     ShowTable();
     Summary("Interrupted. Where each device was left:");
-    LeaveEarly(kExitInterrupted);
+    LeaveInterrupted();
 }
 
 int Bench::Run() {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "cli/exit_status.h"
 #include "platform/console.h"
 
 namespace cli {
@@ -12,6 +13,7 @@ namespace cli {
 [[noreturn]] inline void Leave(int status) {
     std::cout.flush();
     std::cerr.flush();
+    platform::RestoreTerminal();
     std::_Exit(status);
 }
 
@@ -20,6 +22,13 @@ namespace cli {
     std::cout.flush();
     platform::EndChildPrograms();
     Leave(status);
+}
+
+// Leaves an interrupted run once its ending is written. A closing console leaves the fastboot
+// commands under way to finish: they have no console, and ending one would cut its write short.
+[[noreturn]] inline void LeaveInterrupted() {
+    if (platform::ConsoleClosing()) Leave(kExitInterrupted);
+    LeaveEarly(kExitInterrupted);
 }
 
 }  // namespace cli

@@ -28,8 +28,9 @@ struct Parsed {
 // args: the words after the program's name, UTF-8 on Windows.
 Parsed ParseOptions(const std::vector<std::string>& args);
 
-// The program's arguments, taken where the platform keeps them whole (wide text on Windows).
-std::vector<std::string> Arguments(int argc, char** argv);
+// The program's arguments, taken where the platform keeps them whole (wide text on Windows);
+// none when the platform cannot split its command line.
+std::optional<std::vector<std::string>> Arguments(int argc, char** argv);
 
 extern const char* const kUsage;
 // The line --version prints.

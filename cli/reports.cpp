@@ -67,4 +67,19 @@ std::string CutShort(const WatchedRunner::Report& report) {
     return "Interrupted again: " + report.runningStep + " was cut short." + kLeftInFastboot;
 }
 
+std::string Ending(const WatchedRunner::Report& report, bool consoleClosed) {
+    if (report.running != Kind::kWrite && report.running != Kind::kReboot) {
+        return WhereLeft(report);
+    }
+    if (!consoleClosed) return CutShort(report);
+    // fastboot has no console of its own, so it outlives the one that closed.
+    if (report.running == Kind::kReboot) {
+        return "Interrupted: the console closed during the reboot after " + report.runningStep +
+               ", which fastboot sends on its own." + kLeftRebooting;
+    }
+    return "Interrupted: the console closed during " + report.runningStep +
+           ", which fastboot finishes on its own. The device is then left in fastboot mode; "
+           "run the recovery again.";
+}
+
 }  // namespace cli

@@ -24,4 +24,8 @@ std::string WhereLeft(const WatchedRunner::Report& report);
 // After a second Ctrl-C: the command under way was ended.
 std::string CutShort(const WatchedRunner::Report& report);
 
+// Once an interrupted run stops waiting: WhereLeft, or for a write or reboot still under way,
+// CutShort, or when the console closed, that fastboot goes on with it.
+std::string Ending(const WatchedRunner::Report& report, bool consoleClosed);
+
 }  // namespace cli

@@ -17,6 +17,13 @@ CString RunCommand(CString strCommand, CString strArgument);
 // it always was and says true.
 bool ProgramCanStart(const CString& strCommand);
 
+// RunCommand as the headless runner starts its children. On Windows the program is the one in
+// the current directory that the line's first word names (".exe" added), given to the system by
+// its full path, where RunCommand lets the system look first beside the running program; the
+// line itself is passed as it is. The child inherits nothing but its own pipe end, and while
+// it runs it is held, so that platform::EndChildPrograms ends it. Elsewhere it is RunCommand.
+CString RunHeldCommand(CString strCommand, CString strArgument);
+
 // The joined command line; over kMaxCommandLine characters it is never run.
 CString JoinCommandLine(const CString& strCommand, const CString& strArgument);
 constexpr int kMaxCommandLine = 1023;
@@ -40,6 +47,14 @@ class ConsoleCommandRunner final : public CommandRunner {
         return RunCommand(strCommand, strArgument);
     }
     bool CanStart(const CString& strCommand) override { return ProgramCanStart(strCommand); }
+};
+
+// The headless runner's: through RunHeldCommand.
+class HeldCommandRunner final : public CommandRunner {
+  public:
+    CString Run(const CString& strCommand, const CString& strArgument) override {
+        return RunHeldCommand(strCommand, strArgument);
+    }
 };
 
 }  // namespace fastboot

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fastboot/command_runner.h"
@@ -97,6 +98,11 @@ CString RunCommand(CString strCommand, CString strArgument) {
     close(fds[0]);
     if (pid > 0) Reap(pid);
     return strResult;
+}
+
+// The program is found the same way, and no descriptor but the pipe's reaches the child.
+CString RunHeldCommand(CString strCommand, CString strArgument) {
+    return RunCommand(std::move(strCommand), std::move(strArgument));
 }
 
 }  // namespace fastboot

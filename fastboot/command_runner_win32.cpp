@@ -4,10 +4,22 @@
 #include <cstring>
 
 #include "fastboot/command_runner.h"
+#include "fastboot/read_to_end_win32.h"
 
 namespace fastboot {
 
 bool ProgramCanStart(const CString&) { return true; }
+
+CString ReadToEnd(HANDLE hRead) {
+    CString strResult;
+    char buffer[100];
+    DWORD nRead = 0;
+    while (ReadFile(hRead, buffer, sizeof buffer, &nRead, nullptr)) {
+        AppendRead(strResult, buffer, nRead);
+    }
+    CloseHandle(hRead);
+    return strResult;
+}
 
 CString RunCommand(CString strCommand, CString strArgument) {
     const CString strLine = JoinCommandLine(strCommand, strArgument);
@@ -44,13 +56,7 @@ CString RunCommand(CString strCommand, CString strArgument) {
     // Only the child may hold the write end now, so the pipe ends when the child's output does.
     CloseHandle(hWrite);
 
-    CString strResult;
-    char buffer[100];
-    DWORD nRead = 0;
-    while (ReadFile(hRead, buffer, sizeof buffer, &nRead, nullptr)) {
-        AppendRead(strResult, buffer, nRead);
-    }
-    CloseHandle(hRead);
+    const CString strResult = ReadToEnd(hRead);
     if (process.hProcess) CloseHandle(process.hProcess);
     if (process.hThread) CloseHandle(process.hThread);
     return strResult;

@@ -20,12 +20,19 @@ enum class Terminal {
 };
 // What stream writes to; turns on escape codes where the terminal can have them.
 Terminal TerminalOf(std::FILE* stream);
+// Gives the terminal back the modes TerminalOf changed; called on the way out.
+void RestoreTerminal();
 
-// From now on Ctrl-C only counts, and InterruptCount tells how often it came.
+// From now on Ctrl-C only counts, and InterruptCount tells how often it came; also where the
+// process was started with Ctrl-C ignored. A console that closes counts as well.
 void CatchInterrupt();
 int InterruptCount();
+// True once the console is closing (its window closed, a logoff, a shutdown): the process has
+// a few seconds left, too few to wait for a fastboot command.
+bool ConsoleClosing();
 
-// Ends at once every program this process started that still runs (fastboot, sound).
+// Ends at once every program this process started that still runs (fastboot, sound), just
+// before the process leaves.
 void EndChildPrograms();
 
 // A command-line argument (UTF-8 on Windows, bytes elsewhere) as a path, and a path as the

@@ -39,6 +39,9 @@ Terminal TerminalOf(std::FILE* stream) {
     return isatty(fileno(stream)) ? Terminal::kEscapes : Terminal::kNone;
 }
 
+// Nothing here changes a terminal's modes.
+void RestoreTerminal() {}
+
 void CatchInterrupt() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -48,6 +51,8 @@ void CatchInterrupt() {
 }
 
 int InterruptCount() { return g_interrupts; }
+
+bool ConsoleClosing() { return false; }
 
 void EndChildPrograms() {
     const pid_t self = getpid();

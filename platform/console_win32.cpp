@@ -1,22 +1,46 @@
-// Console services on Windows.
+// Console services on Windows; the programs this process started are the ones it holds.
 #include <io.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <tlhelp32.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/held_children_win32.h"
 
 namespace platform {
 namespace {
 
 std::atomic<int> g_interrupts{0};
+std::atomic<bool> g_closing{false};
+
+// The console whose mode TerminalOf changed, and the mode it had.
+HANDLE g_changedConsole = nullptr;
+DWORD g_consoleMode = 0;
+
+std::mutex g_childrenLock;
+std::vector<HANDLE> g_children;
+bool g_childrenEnded = false;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    ++g_interrupts;
-    return TRUE;
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            ++g_interrupts;
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            g_closing = true;
+            ++g_interrupts;
+            // The process ends as soon as this returns: the main thread writes where the
+            // device was left and leaves meanwhile, or Windows ends it once its time is up.
+            Sleep(INFINITE);
+            return TRUE;
+        default:
+            return FALSE;
+    }
 }
 
 HANDLE ConsoleOf(std::FILE* stream) {
@@ -41,29 +65,50 @@ Terminal TerminalOf(std::FILE* stream) {
     GetConsoleMode(console, &mode);
     if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return Terminal::kEscapes;
     // A classic console refuses the mode and would print the codes as text.
-    return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) ? Terminal::kEscapes
-                                                                              : Terminal::kPlain;
+    if (!SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        return Terminal::kPlain;
+    }
+    // The console outlives the runner: the shell that started it gets its mode back.
+    if (!g_changedConsole) {
+        g_changedConsole = console;
+        g_consoleMode = mode;
+    }
+    return Terminal::kEscapes;
 }
 
-void CatchInterrupt() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void RestoreTerminal() {
+    if (g_changedConsole) SetConsoleMode(g_changedConsole, g_consoleMode);
+}
+
+void CatchInterrupt() {
+    // A program started in a new process group begins with Ctrl-C ignored.
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
 int InterruptCount() { return g_interrupts.load(); }
 
+bool ConsoleClosing() { return g_closing.load(); }
+
+bool StartHeldChild(const std::function<HANDLE()>& start) {
+    std::lock_guard<std::mutex> lock(g_childrenLock);
+    if (g_childrenEnded) return false;
+    const HANDLE process = start();
+    if (process) g_children.push_back(process);
+    return process != nullptr;
+}
+
+void ReleaseChild(HANDLE process) {
+    std::lock_guard<std::mutex> lock(g_childrenLock);
+    std::erase(g_children, process);
+}
+
+// Only through the handles held: a process ID can be reused as soon as its process has
+// ended, and a recorded parent ID can name this process for a program it never started.
 void EndChildPrograms() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    const DWORD self = GetCurrentProcessId();
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != self) continue;
-        const HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-        if (!child) continue;
-        TerminateProcess(child, 1);
-        CloseHandle(child);
-    }
-    CloseHandle(snapshot);
+    std::lock_guard<std::mutex> lock(g_childrenLock);
+    g_childrenEnded = true;
+    for (const HANDLE process : g_children) TerminateProcess(process, 1);
 }
 
 std::filesystem::path PathFromArgument(const std::string& argument) {

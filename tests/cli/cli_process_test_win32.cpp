@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/cli/user_folder_copy.h"
-#include "tests/support/deadline.h"
 
 namespace {
 
@@ -20,61 +23,107 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-// Starts the runner of folder with arguments, in the current directory, and waits for its end.
+// Far above what each wait takes, even under wine on a loaded machine.
+constexpr DWORD kLimitMs = 60000;
+constexpr DWORD kRunLimitMs = 150000;  // a whole run
+
+// The runner of a folder, started with arguments in the current directory; its output is read
+// as it comes. Ended, if it still runs, when the test is over.
+class Runner {
+  public:
+    struct Start {
+        DWORD flags = CREATE_NO_WINDOW;  // without it, the runner shares this test's console
+        HANDLE output = nullptr;         // its standard output, when not the pipe
+    };
+
+    Runner(const std::filesystem::path& folder, const std::wstring& arguments, Start start) {
+        SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
+        HANDLE hWrite = nullptr;
+        if (!CreatePipe(&m_read, &hWrite, &security, 0)) return;
+        SetHandleInformation(m_read, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = start.output ? start.output : hWrite;
+        startup.hStdError = hWrite;
+        const std::wstring program = (folder / L"tavik-recovery-cli.exe").wstring();
+        std::wstring line = L"\"" + program + L"\" " + arguments;
+        // The runner and all it starts in a job, so that what still runs at the end is ended
+        // whole, and with it every holder of the pipe.
+        m_job = CreateJobObjectW(nullptr, nullptr);
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                           start.flags | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &m_process)) {
+            AssignProcessToJobObject(m_job, m_process.hProcess);
+            ResumeThread(m_process.hThread);
+        }
+        CloseHandle(hWrite);
+        m_reader = std::thread([this] {
+            char buffer[4096];
+            DWORD nRead = 0;
+            while (ReadFile(m_read, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_output.append(buffer, nRead);
+            }
+        });
+    }
+    ~Runner() {
+        if (m_job) TerminateJobObject(m_job, 1);
+        if (m_process.hProcess) {
+            CloseHandle(m_process.hProcess);
+            CloseHandle(m_process.hThread);
+        }
+        // The pipe ends once the runner, and every fastboot it started, has ended.
+        if (m_reader.joinable()) m_reader.join();
+        if (m_read) CloseHandle(m_read);
+        if (m_job) CloseHandle(m_job);
+    }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    bool Started() const { return m_process.hProcess != nullptr; }
+    HANDLE Process() const { return m_process.hProcess; }
+    DWORD Id() const { return m_process.dwProcessId; }
+    // What it has written so far.
+    std::string Output() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_output;
+    }
+    // All it wrote: the pipe ends once the runner and every fastboot it started have ended.
+    std::string AllOutput() {
+        if (m_reader.joinable()) m_reader.join();
+        return Output();
+    }
+    // The exit status, or nothing when the runner still runs once limitMs have passed.
+    std::optional<DWORD> Ended(DWORD limitMs) const {
+        DWORD status = 0;
+        if (!m_process.hProcess || WaitForSingleObject(m_process.hProcess, limitMs) != 0 ||
+            !GetExitCodeProcess(m_process.hProcess, &status)) {
+            return std::nullopt;
+        }
+        return status;
+    }
+
+  private:
+    PROCESS_INFORMATION m_process = {};
+    HANDLE m_job = nullptr;
+    HANDLE m_read = nullptr;
+    std::thread m_reader;
+    std::mutex m_lock;
+    std::string m_output;
+};
+
+// Runs the runner of folder to its end.
 Outcome RunCli(const std::filesystem::path& folder, const std::wstring& arguments) {
+    Runner runner(folder, arguments, {});
     Outcome outcome;
-    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
-    HANDLE hRead = nullptr;
-    HANDLE hWrite = nullptr;
-    if (!CreatePipe(&hRead, &hWrite, &security, 0)) return outcome;
-    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = hWrite;
-    startup.hStdError = hWrite;
-    PROCESS_INFORMATION process = {};
-    const std::wstring program = (folder / L"tavik-recovery-cli.exe").wstring();
-    std::wstring line = L"\"" + program + L"\" " + arguments;
-    // The runner and all it starts in a job, so that a run that never ends is ended whole at
-    // the limit, and with it every holder of the pipe.
-    const HANDLE hJob = CreateJobObjectW(nullptr, nullptr);
-    const BOOL started =
-        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
-    CloseHandle(hWrite);
-    if (started) {
-        AssignProcessToJobObject(hJob, process.hProcess);
-        ResumeThread(process.hThread);
+    const std::optional<DWORD> status = runner.Ended(kRunLimitMs);
+    if (!status) {
+        outcome.output = "(the runner had not ended after 150 s) " + runner.Output();
+        return outcome;
     }
-    const HANDLE hReadDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const DWORD nLimitMs = static_cast<DWORD>(testing_support::kWaitLimit.count());
-    bool bKilled = false;
-    std::thread limit([&] {
-        if (WaitForSingleObject(hReadDone, nLimitMs) == WAIT_TIMEOUT) {
-            bKilled = true;
-            TerminateJobObject(hJob, 1);
-        }
-    });
-    char buffer[4096];
-    DWORD nRead = 0;
-    while (ReadFile(hRead, buffer, sizeof buffer, &nRead, nullptr) && nRead > 0) {
-        outcome.output.append(buffer, nRead);
-    }
-    SetEvent(hReadDone);
-    limit.join();
-    CloseHandle(hReadDone);
-    CloseHandle(hRead);
-    if (started) {
-        if (bKilled || WaitForSingleObject(process.hProcess, nLimitMs) != WAIT_OBJECT_0) {
-            TerminateJobObject(hJob, 1);
-            outcome.output += "\n[still running after 60 s: killed]\n";
-        }
-        GetExitCodeProcess(process.hProcess, &outcome.status);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    CloseHandle(hJob);
+    outcome.status = *status;
+    outcome.output = runner.AllOutput();
     return outcome;
 }
 
@@ -106,6 +155,22 @@ const char* const kAllCalls =
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Waits up to a minute for what to hold.
+bool Within(const std::function<bool()>& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    while (!what()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A console of this test's own, shared by the runners it starts without CREATE_NO_WINDOW.
+bool OwnConsole() {
+    FreeConsole();
+    return AllocConsole();
 }
 
 // Greek and Chinese: no ANSI code page holds both.
@@ -148,6 +213,113 @@ TEST(CliWindowsTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
     const std::string all = kAllCalls;
     EXPECT_EQ(folder.CallLog(), all.substr(0, all.find("fastboot\\fastboot flash bootloader "
                                                        ".\\fastboot_images\\u-boot.bin")));
+}
+
+// The release puts the runner beside a fastboot\ folder of its own, and -C names another:
+// the run uses the fastboot that --check inspects there.
+TEST(CliWindowsTest, RunsTheFastbootOfTheFolderItWorksIn) {
+    UserFolderCopy home("runner-home");
+    UserFolderCopy worked("worked-folder");
+    const Outcome outcome = RunCli(home.Root(), L"-C \"" + worked.Root().wstring() + L"\"");
+    EXPECT_EQ(outcome.status, 0u) << outcome.output;
+    EXPECT_EQ(worked.CallLog(), kAllCalls);
+    EXPECT_EQ(home.CallLog(), "");
+}
+
+// Closing the console window gives the runner a few seconds: enough to say where the device
+// was left, not to wait for the write, which fastboot, having no console, finishes alone.
+TEST(CliWindowsTest, ClosedConsoleLeavesTheEndingAndFastbootAtItsWrite) {
+    // How Windows delivers a console's events: a thread of the runner at this routine.
+    const auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CtrlRoutine")));
+    if (!ctrlRoutine) GTEST_SKIP() << "this system's kernel32 has no CtrlRoutine to close with";
+    UserFolderCopy folder("windows-closed");
+    folder.Scenario("hang kernel 5\n");
+    const std::filesystem::path transcript = folder.Root() / "run.log";
+    Runner runner(folder.Root(), L"--log \"" + transcript.wstring() + L"\"", {});
+    ASSERT_TRUE(runner.Started());
+    ASSERT_TRUE(Within([&] {
+        return folder.CallLog().find(" flash kernel ") != std::string::npos;
+    })) << "waited 60 s for the kernel write to begin";
+
+    const HANDLE thread = CreateRemoteThread(runner.Process(), nullptr, 0, ctrlRoutine,
+                                             reinterpret_cast<void*>(CTRL_CLOSE_EVENT), 0, nullptr);
+    ASSERT_TRUE(thread);
+    CloseHandle(thread);
+    ASSERT_EQ(runner.Ended(kLimitMs), std::optional<DWORD>(130))
+        << "waited 60 s for the runner to leave: " << runner.Output();
+    const std::string ending =
+        "Interrupted: the console closed during [6 of 10] Flashing kernel, which fastboot "
+        "finishes on its own. The device is then left in fastboot mode; run the recovery again.";
+    const std::string output = runner.AllOutput();
+    EXPECT_TRUE(EndsWith(output, "\r\n" + ending + "\r\n")) << output;
+    const std::string written = ReadFile(transcript);
+    EXPECT_TRUE(EndsWith(written, " " + ending + "\n")) << written;
+    // Its hold ran its course: fastboot was not ended with the runner.
+    EXPECT_TRUE(Within([&] {
+        return ReadFile(folder.Root() / "fastboot" / "holds.log").rfind("kernel 5 ", 0) == 0;
+    })) << "waited 60 s for fastboot to finish the kernel write";
+}
+
+// Some launchers start a program in a process group of its own, with Ctrl-C ignored.
+TEST(CliWindowsTest, CtrlCReachesARunnerStartedInANewProcessGroup) {
+    if (!OwnConsole()) GTEST_SKIP() << "no console can be made for this test";
+    UserFolderCopy folder("windows-group");
+    folder.Scenario("devices none\n");
+    Runner runner(folder.Root(), L"", {CREATE_NEW_PROCESS_GROUP, nullptr});
+    ASSERT_TRUE(runner.Started());
+    ASSERT_TRUE(Within([&] {
+        return runner.Output().find("Please connect a Tavik QM in fastboot mode.") !=
+               std::string::npos;
+    })) << "waited 60 s for the runner to wait for a device";
+
+    // Ctrl-C at the console, to the runner's process group.
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, runner.Id()));
+    ASSERT_EQ(runner.Ended(kLimitMs), std::optional<DWORD>(130))
+        << "waited 60 s for the runner to stop on Ctrl-C: " << runner.Output();
+    const std::string output = runner.AllOutput();
+    EXPECT_TRUE(EndsWith(output, "\r\nInterrupted before anything was written to the device.\r\n"))
+        << output;
+    // Ctrl-C ended the poll under way, and no poll was left half started: a running program's
+    // file cannot be removed.
+    EXPECT_TRUE(Within([&] {
+        std::error_code error;
+        return std::filesystem::remove(folder.Fastboot(), error);
+    })) << "waited 60 s for every fastboot the runner started to end";
+}
+
+// The runner turns on escape codes in the console it shares with the shell that started it.
+TEST(CliWindowsTest, GivesTheConsoleItsModeBack) {
+    if (!OwnConsole()) GTEST_SKIP() << "no console can be made for this test";
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(console, INVALID_HANDLE_VALUE);
+    DWORD mode = 0;
+    ASSERT_TRUE(GetConsoleMode(console, &mode));
+    mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (!SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        CloseHandle(console);
+        GTEST_SKIP() << "this console has no escape-code mode for the runner to change";
+    }
+    ASSERT_TRUE(SetConsoleMode(console, mode));
+
+    UserFolderCopy folder("windows-console-mode");
+    folder.Scenario("devices none\n");
+    {
+        Runner runner(folder.Root(), L"--wait 1", {0, console});
+        ASSERT_TRUE(runner.Started());
+        EXPECT_EQ(runner.Ended(kLimitMs), std::optional<DWORD>(3))
+            << "waited 60 s for the runner to give up: " << runner.Output();
+    }
+    DWORD after = 0;
+    EXPECT_TRUE(GetConsoleMode(console, &after));
+    EXPECT_EQ(after, mode);
+    // Left as found, also when the runner did not: under wine, a console left in the escape-code
+    // mode outlives this test.
+    SetConsoleMode(console, mode);
+    CloseHandle(console);
 }
 
 }  // namespace

@@ -63,4 +63,47 @@ TEST(FailureDetailTest, IsEmptyWithoutAFailedWrite) {
     EXPECT_EQ(cli::FailureDetail(cli::WatchedRunner::Report{}), "");
 }
 
+// Where an interrupted run left the device: a second Ctrl-C cuts the command under way short;
+// a closing console leaves it to fastboot, which has no console of its own.
+struct EndingCase {
+    const char* name;
+    Kind running;
+    bool consoleClosed;
+    std::string ending;
+};
+
+class EndingTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingTest, SaysWhereTheDeviceWasLeft) {
+    cli::WatchedRunner::Report report;
+    report.running = GetParam().running;
+    report.runningStep = "[6 of 10] Flashing kernel";
+    report.writtenStep = "[5 of 10] Flashing bootloader";
+    report.writeFinished = true;
+    EXPECT_EQ(cli::Ending(report, GetParam().consoleClosed), GetParam().ending);
+}
+
+const std::string kAfterBootloader =
+    "Interrupted after [5 of 10] Flashing bootloader, which finished. The device was left in "
+    "fastboot mode; run the recovery again.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EndingTest,
+    ::testing::Values(
+        EndingCase{"idle", Kind::kNone, false, kAfterBootloader},
+        EndingCase{"idle_console_closed", Kind::kNone, true, kAfterBootloader},
+        EndingCase{"poll_console_closed", Kind::kPoll, true, kAfterBootloader},
+        EndingCase{"write_cut_short", Kind::kWrite, false,
+                   "Interrupted again: [6 of 10] Flashing kernel was cut short. The device was "
+                   "left in fastboot mode; run the recovery again."},
+        EndingCase{"write_console_closed", Kind::kWrite, true,
+                   "Interrupted: the console closed during [6 of 10] Flashing kernel, which "
+                   "fastboot finishes on its own. The device is then left in fastboot mode; run "
+                   "the recovery again."},
+        EndingCase{"reboot_console_closed", Kind::kReboot, true,
+                   "Interrupted: the console closed during the reboot after [6 of 10] Flashing "
+                   "kernel, which fastboot sends on its own. The device is rebooting; put it into "
+                   "fastboot mode again and run the recovery again."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

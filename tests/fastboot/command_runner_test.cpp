@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace {
 
 using fastboot::RunCommand;
+using fastboot::RunHeldCommand;
 
 class CommandRunnerTest : public ::testing::Test {
   protected:
@@ -29,10 +31,19 @@ struct Capture {
     std::string expected;
 };
 
-class CaptureTest : public CommandRunnerTest, public ::testing::WithParamInterface<Capture> {};
+// The dialog's runner and the headless runner's capture alike.
+struct Runner {
+    const char* name;
+    CString (*run)(CString, CString);
+};
+const Runner kRunners[] = {{"RunCommand", &RunCommand}, {"RunHeldCommand", &RunHeldCommand}};
+
+class CaptureTest : public CommandRunnerTest,
+                    public ::testing::WithParamInterface<std::tuple<Capture, Runner>> {};
 
 TEST_P(CaptureTest, ReturnsWhatTheChildWrote) {
-    EXPECT_EQ(RunCommand(GetParam().command, "").str(), GetParam().expected);
+    const auto& [capture, runner] = GetParam();
+    EXPECT_EQ(runner.run(capture.command, "").str(), capture.expected);
 }
 
 const Capture kCaptures[] = {
@@ -48,8 +59,13 @@ const Capture kCaptures[] = {
     {"missing_executable", ".\\no_such_program devices", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Children, CaptureTest, ::testing::ValuesIn(kCaptures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Children, CaptureTest,
+                         ::testing::Combine(::testing::ValuesIn(kCaptures),
+                                            ::testing::ValuesIn(kRunners)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST_F(CommandRunnerTest, CapturesMegabytesWhole) {
     const CString output = RunCommand(".\\runner_probe large", "30000");
@@ -59,10 +75,15 @@ TEST_F(CommandRunnerTest, CapturesMegabytesWhole) {
 
 TEST_F(CommandRunnerTest, ChildReceivesTheLineUnquoted) {
 #ifdef _WIN32
-    // Windows passes the joined line through verbatim, the joining space included.
-    EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "[.\\runner_probe args ]");
-    EXPECT_EQ(RunCommand(".\\runner_probe args a\\b", "c;d").str(),
-              "[.\\runner_probe args a\\b c;d]");
+    // Windows passes the joined line through verbatim, the joining space included, also where
+    // the runner names the program itself.
+    for (const Runner& runner : kRunners) {
+        EXPECT_EQ(runner.run(".\\runner_probe args", "").str(), "[.\\runner_probe args ]")
+            << runner.name;
+        EXPECT_EQ(runner.run(".\\runner_probe args a\\b", "c;d").str(),
+                  "[.\\runner_probe args a\\b c;d]")
+            << runner.name;
+    }
 #else
     // Split on spaces, never by a shell; the fixed paths' backslashes become slashes.
     EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "0 args");
@@ -73,7 +94,10 @@ TEST_F(CommandRunnerTest, ChildReceivesTheLineUnquoted) {
 
 #ifdef _WIN32
 TEST_F(CommandRunnerTest, ChildInheritsOnlyThePipesWriteEnd) {
-    EXPECT_EQ(RunCommand(".\\runner_probe pipe-ends", "").str(), "output writes, 0 read ends");
+    for (const Runner& runner : kRunners) {
+        EXPECT_EQ(runner.run(".\\runner_probe pipe-ends", "").str(), "output writes, 0 read ends")
+            << runner.name;
+    }
 }
 #endif
 

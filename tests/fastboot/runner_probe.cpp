@@ -1,8 +1,10 @@
 // A tiny child for the command runner's tests: it writes what its first argument names.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -60,6 +62,11 @@ int main(int argc, char** argv) {
         // Creates the marker file its caller names; later arguments are only padding.
         FILE* file = std::fopen(argv[2], "w");
         if (file) std::fclose(file);
+    } else if (mode == "linger" && argc > 3) {
+        // Marks that it runs, then keeps running for the seconds named.
+        FILE* file = std::fopen(argv[2], "w");
+        if (file) std::fclose(file);
+        std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[3])));
 #ifdef _WIN32
     } else if (mode == "pipe-ends") {
         // Which ends of a pipe this child holds: its output must be a pipe's writing (client)
@@ -78,6 +85,18 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("output %s, %d read ends", clientOut ? "writes" : "unknown", readEnds);
+    } else if (mode == "other-pipes") {
+        // How many pipe ends, of either kind, this child holds besides its own output.
+        int others = 0;
+        for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+            const auto h = reinterpret_cast<HANDLE>(value);
+            if (h == GetStdHandle(STD_OUTPUT_HANDLE) || h == GetStdHandle(STD_ERROR_HANDLE)) {
+                continue;
+            }
+            DWORD flags = 0;
+            if (GetNamedPipeInfo(h, &flags, nullptr, nullptr, nullptr)) ++others;
+        }
+        std::printf("%d other pipe ends", others);
 #endif
     } else if (mode == "stdin") {
         // A child without standard input must see its end at once.
