@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/sound.h"
+#include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
 
@@ -74,8 +75,10 @@ struct SingleRun {
 int Check() {
     const std::string fastboot = FastbootInUse();
     if (!fastboot.empty()) std::cout << fastboot << '\n';
-    const std::vector<std::string> problems = CheckSetup();
+    std::string images;
+    const std::vector<std::string> problems = CheckSetup(&images);
     for (const std::string& problem : problems) std::cout << problem << '\n';
+    if (!images.empty()) std::cout << images << '\n';
     if (problems.empty()) {
         std::cout << "Ready: fastboot can be started and all nine images are in place.\n";
         return 0;
@@ -107,11 +110,12 @@ int Recover(const Options& options) {
     run.runner = std::make_shared<WatchedRunner>(console, [terminal = run.terminal] {
         return terminal->WaitForEnd(std::chrono::milliseconds(0)).step;
     });
+    const auto images = std::make_shared<recovery::FolderImageCheck>();
     auto state = std::make_shared<ui::RunState>(
         window,
         ui::RunServices{platform::MakeSystemClock(),
                         options.sound ? platform::MakeSystemSound() : platform::MakeSilentSound(),
-                        run.runner});
+                        run.runner, images});
     platform::CatchInterrupt();
     if (!recovery::StartRun(state)) {
         std::cerr << "tavik-recovery-cli: the run could not be started\n";
@@ -125,6 +129,7 @@ int Recover(const Options& options) {
         if (progress.over) {
             run.terminal->FinishLine();
             if (progress.completed) return kExitCompleted;
+            if (images->Failed()) return kExitImagesNotVerified;
             const std::string detail = FailureDetail(run.runner->Now());
             if (!detail.empty()) run.Say(detail.substr(0, detail.size() - 1));
             return kExitFailed;

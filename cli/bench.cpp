@@ -29,6 +29,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/sound.h"
+#include "recovery/image_checks.h"
+#include "recovery/image_gate.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
 
@@ -110,8 +112,9 @@ std::string TranscriptName(const std::string& path) {
 
 class Bench {
   public:
-    explicit Bench(const Options& options)
+    Bench(const Options& options, std::shared_ptr<ui::ImageCheck> images)
         : m_options(options),
+          m_images(std::move(images)),
           m_view(std::cout, platform::TerminalOf(stdout) == platform::Terminal::kEscapes),
           m_clock(platform::MakeSystemClock()),
           m_sound(options.sound ? platform::MakeSystemSound() : platform::MakeSilentSound()) {}
@@ -128,6 +131,7 @@ class Bench {
     bool Busy() const;
 
     const Options& m_options;
+    const std::shared_ptr<ui::ImageCheck> m_images;
     BenchView m_view;
     const std::shared_ptr<platform::Clock> m_clock;
     const std::shared_ptr<platform::Sound> m_sound;
@@ -201,8 +205,8 @@ void Bench::Start(const std::string& path) {
     run->runner = std::make_shared<WatchedRunner>(
         std::make_shared<DeviceRunner>(console, path),
         [window = run->window] { return window->WaitForEnd({}).step; });
-    auto state =
-        std::make_shared<ui::RunState>(window, ui::RunServices{m_clock, m_sound, run->runner});
+    auto state = std::make_shared<ui::RunState>(
+        window, ui::RunServices{m_clock, m_sound, run->runner, m_images});
     if (!recovery::StartRun(state)) {
         m_view.Note(path + ": the run could not be started");
         m_endedListed.insert(path);
@@ -330,6 +334,16 @@ int Bench::Run() {
     return failed == 0 ? kExitCompleted : kExitFailed;
 }
 
+// The images verified once for the whole bench, before any device is taken: each device's run
+// gets this verdict.
+std::shared_ptr<recovery::SettledImageCheck> VerifyImagesOnce() {
+    if (!recovery::HasManifest(".")) {
+        return std::make_shared<recovery::SettledImageCheck>(recovery::ImageReport{});
+    }
+    std::cout << recovery::kCheckingImages << std::endl;
+    return std::make_shared<recovery::SettledImageCheck>(recovery::VerifyImages(".", true));
+}
+
 }  // namespace
 
 int RecoverAll(const Options& options) {
@@ -345,8 +359,10 @@ int RecoverAll(const Options& options) {
             return kExitUsage;
         }
     }
-    Bench bench(options);
-    return bench.Run();
+    const auto images = VerifyImagesOnce();
+    Bench bench(options, images);
+    const int status = bench.Run();
+    return status == kExitFailed && images->Failed() ? kExitImagesNotVerified : status;
 }
 
 }  // namespace cli
