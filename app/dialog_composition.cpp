@@ -7,6 +7,7 @@
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
 
 namespace app {
@@ -14,7 +15,8 @@ namespace app {
 ui::DialogActions ComposeDialogActions(std::function<void()> installDriver) {
     return ui::DialogActions{
         ui::RunServices{platform::MakeSystemClock(), platform::MakeSystemSound(),
-                        std::make_shared<fastboot::ConsoleCommandRunner>()},
+                        std::make_shared<fastboot::ConsoleCommandRunner>(),
+                        std::make_shared<recovery::FolderImageCheck>()},
         &recovery::StartRun, std::move(installDriver)};
 }
 

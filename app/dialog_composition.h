@@ -1,5 +1,6 @@
 // What every dialog program hands its dialog: the system's clock, sound and fastboot, the
-// recovery run for Start, and the platform's own driver step for Install Driver.
+// images checked against their manifest before each run, the recovery run for Start, and the
+// platform's own driver step for Install Driver.
 #pragma once
 
 #include <functional>

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/sound.h"
+#include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
 #include "ui/tee_window.h"
@@ -73,8 +74,10 @@ struct SingleRun {
 int Check() {
     const std::string fastboot = FastbootInUse();
     if (!fastboot.empty()) std::cout << fastboot << '\n';
-    const std::vector<std::string> problems = CheckSetup();
+    std::string images;
+    const std::vector<std::string> problems = CheckSetup(&images);
     for (const std::string& problem : problems) std::cout << problem << '\n';
+    if (!images.empty()) std::cout << images << '\n';
     if (problems.empty()) {
         std::cout << "Ready: fastboot can be started and all nine images are in place.\n";
         return 0;
@@ -110,11 +113,12 @@ int Recover(const Options& options) {
     run.runner = std::make_shared<WatchedRunner>(console, [terminal = run.terminal] {
         return terminal->WaitForEnd(std::chrono::milliseconds(0)).step;
     });
+    const auto images = std::make_shared<recovery::FolderImageCheck>();
     auto state = std::make_shared<ui::RunState>(
         window,
         ui::RunServices{platform::MakeSystemClock(),
                         options.sound ? platform::MakeSystemSound() : platform::MakeSilentSound(),
-                        run.runner});
+                        run.runner, images});
     platform::CatchInterrupt();
     if (!recovery::StartRun(state)) {
         std::cerr << "tavik-recovery-cli: the run could not be started\n";
@@ -127,7 +131,8 @@ int Recover(const Options& options) {
         const TerminalWindow::Progress progress = run.terminal->WaitForEnd(kPollInterval);
         if (progress.over) {
             run.terminal->FinishLine();
-            if (!progress.completed) {
+            const bool imagesFailed = !progress.completed && images->Failed();
+            if (!progress.completed && !imagesFailed) {
                 const std::string detail = FailureDetail(run.runner->Now());
                 if (!detail.empty()) run.Say(detail.substr(0, detail.size() - 1));
             }
@@ -136,6 +141,7 @@ int Recover(const Options& options) {
                 std::cout << "The transcript is incomplete: " << TranscriptCut(*run.transcript, cut)
                           << ".\n";
             }
+            if (imagesFailed) return kExitImagesNotVerified;
             return !progress.completed ? kExitFailed
                    : cut.empty()       ? kExitCompleted
                                        : kExitLogIncomplete;

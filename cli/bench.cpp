@@ -34,6 +34,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/sound.h"
+#include "recovery/image_checks.h"
+#include "recovery/image_gate.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
 #include "ui/tee_window.h"
@@ -164,8 +166,9 @@ BenchRow RowOf(const Device& device) {
 
 class Bench {
   public:
-    explicit Bench(const Options& options)
+    Bench(const Options& options, std::shared_ptr<ui::ImageCheck> images)
         : m_options(options),
+          m_images(std::move(images)),
           m_view(std::cout, platform::TerminalOf(stdout) == platform::Terminal::kEscapes,
                  [] { return SizeOf(stdout); }),
           m_clock(platform::MakeSystemClock()),
@@ -186,6 +189,7 @@ class Bench {
     bool Busy() const;
 
     const Options& m_options;
+    const std::shared_ptr<ui::ImageCheck> m_images;
     BenchView m_view;
     const std::shared_ptr<platform::Clock> m_clock;
     const std::shared_ptr<BenchSound> m_sound;
@@ -293,7 +297,7 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
         [window = run->window] { return window->WaitForEnd({}).step; });
     run->sound = BenchSound::ForDevice(m_sound);
     auto state =
-        std::make_shared<ui::RunState>(window, ui::RunServices{m_clock, run->sound, run->runner});
+        std::make_shared<ui::RunState>(window, ui::RunServices{m_clock, run->sound, run->runner, m_images});
     if (!recovery::StartRun(state)) {
         device.ending = "not recovered: the run could not be started";
         m_view.Note(path + ": " + device.ending + ".");
@@ -473,6 +477,16 @@ int Bench::Run() {
     return failed > 0 ? kExitFailed : cut > 0 ? kExitLogIncomplete : kExitCompleted;
 }
 
+// The images verified once for the whole bench, before any device is taken: each device's run
+// gets this verdict.
+std::shared_ptr<recovery::SettledImageCheck> VerifyImagesOnce() {
+    if (!recovery::HasManifest(".")) {
+        return std::make_shared<recovery::SettledImageCheck>(recovery::ImageReport{});
+    }
+    std::cout << recovery::kCheckingImages << std::endl;
+    return std::make_shared<recovery::SettledImageCheck>(recovery::VerifyImages(".", true));
+}
+
 }  // namespace
 
 std::string TranscriptFileName(const std::string& usbPath) {
@@ -514,8 +528,10 @@ int RecoverAll(const Options& options) {
             return kExitUsage;
         }
     }
-    Bench bench(options);
-    return bench.Run();
+    const auto images = VerifyImagesOnce();
+    Bench bench(options, images);
+    const int status = bench.Run();
+    return status == kExitFailed && images->Failed() ? kExitImagesNotVerified : status;
 }
 
 }  // namespace cli

@@ -11,6 +11,8 @@ inline constexpr int kExitCheckFailed = 4;
 // 5 is --install-udev-rule's "already in place".
 // Every device completed, but a transcript could not be written whole.
 inline constexpr int kExitLogIncomplete = 6;
+// The images do not match their manifest, or it is invalid: nothing was sent to the device.
+inline constexpr int kExitImagesNotVerified = 7;
 inline constexpr int kExitInterrupted = 130;
 
 }  // namespace cli

@@ -19,7 +19,8 @@ const char* const kUsage =
     "Recovers a Tavik QM that is connected in fastboot mode: the same run as the Tavik\n"
     "Recovery dialog, printed as its log box shows it. It works in the current directory\n"
     "(or DIR) and uses fastboot/fastboot, the images in fastboot_images/ and the cues in\n"
-    "sounds/ there.\n"
+    "sounds/ there. When fastboot_images/SHA256SUMS is there, the images are checked against\n"
+    "it first, and nothing is sent to the device unless all nine match.\n"
     "\n"
     "  -C DIR          work in DIR instead of the current directory\n"
     "  --wait SECONDS  give up when the device does not appear within SECONDS, before the\n"
@@ -32,7 +33,8 @@ const char* const kUsage =
     "                  gets one transcript per device\n"
     "  --sound         play the sound cues\n"
     "  --check         check that fastboot can be started and that all nine images are\n"
-    "                  present, readable and not empty; flashes nothing\n"
+    "                  present, readable, not empty and match fastboot_images/SHA256SUMS;\n"
+    "                  flashes nothing\n"
     "  --install-udev-rule\n"
     "                  let this computer's users reach a Tavik QM over USB (Linux)\n"
     "  --help          show this text\n"
@@ -43,7 +45,8 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 completed, 1 flashing failed, 2 usage error, 3 no device within --wait,\n"
     "4 --check found a problem, 6 completed but the --log transcript is incomplete (full\n"
-    "disk), 130 interrupted with Ctrl-C.\n";
+    "disk), 7 the images do not match fastboot_images/SHA256SUMS (nothing was sent to the\n"
+    "device), 130 interrupted with Ctrl-C.\n";
 
 const char* const kVersion = "tavik-recovery-cli " TAVIK_VERSION_TEXT "\n";
 

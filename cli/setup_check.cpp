@@ -3,30 +3,25 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "fastboot/images.h"
 #include "platform/program_file.h"
+#include "recovery/image_verification.h"
 
 namespace cli {
-namespace {
 
-std::string WithSlashes(std::string path) {
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    return path;
-}
-
-}  // namespace
-
-std::vector<std::string> CheckSetup() {
+std::vector<std::string> CheckSetup(std::string* imagesNote) {
     std::vector<std::string> problems;
+    std::set<std::string> named;  // images with a problem of their own already
     const std::string fastboot = platform::ProgramToRun("fastboot/fastboot");
     for (const std::string& problem : platform::ProgramProblems(fastboot)) {
         problems.push_back("fastboot cannot be started: " + fastboot + " " + problem);
     }
     for (const char* image : fastboot::kAllImages) {
-        const std::string path = "fastboot_images/" + WithSlashes(image);
+        const std::string name = fastboot::SlashedImageName(image);
+        const std::string path = "fastboot_images/" + name;
+        const std::size_t known = problems.size();
         std::error_code error;
         const auto status = std::filesystem::status(path, error);
         if (!std::filesystem::exists(status)) {
@@ -38,6 +33,16 @@ std::vector<std::string> CheckSetup() {
         } else if (std::filesystem::file_size(path, error) == 0) {
             problems.push_back("image is empty: " + path);
         }
+        if (problems.size() > known) named.insert(name);
+    }
+    const recovery::ImageReport report = recovery::VerifyImages(".");
+    for (const recovery::ImageProblem& problem : report.problems) {
+        if (named.count(problem.name) == 0) problems.push_back(recovery::Describe(problem));
+    }
+    if (imagesNote) {
+        *imagesNote = !report.hasManifest                        ? kNoteNoManifest
+                      : report.problems.empty() && named.empty() ? kNoteImagesVerified
+                                                                 : "";
     }
     return problems;
 }

@@ -1,6 +1,8 @@
 // The image files a run writes, as named inside the images folder.
 #pragma once
 
+#include <string>
+
 namespace fastboot {
 
 inline constexpr const char* kImageResize = "u-boot_recover_partition_ver.bin";
@@ -17,5 +19,14 @@ inline constexpr const char* kAllImages[] = {
     kImageResize, kImageFwbl1,   kImageBl2,    kImageTzsw,     kImageBootloader,
     kImageKernel, kImageRamdisk, kImageSystem, kImageUserdata,
 };
+
+// The name with "/" between its parts, as files and manifests name it: "bl/bl1.bin".
+inline std::string SlashedImageName(const char* image) {
+    std::string name = image;
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    return name;
+}
 
 }  // namespace fastboot

@@ -7,6 +7,7 @@
 
 #include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
+#include "recovery/image_gate.h"
 #include "recovery/sound_cues.h"
 #include "recovery/watchdog.h"
 #include "ui/string_table.h"
@@ -75,6 +76,15 @@ void WaitForDevice(fastboot::FastbootSteps& steps, platform::Clock& clock, WaitH
     } while (!fastboot::ListsOnly(strListing, strExpected));
 }
 
+// The tail of either end: the threads told to stop, the log forgotten, the buttons back.
+void CloseRun(RunState& state) {
+    state.m_bBusySound = false;
+    state.EndRun();
+    state.EnableButton(Button::Start, true);
+    state.EnableButton(Button::Exit, true);
+    state.EnableButton(Button::Driver, true);
+}
+
 }  // namespace
 
 bool StartRun(const std::shared_ptr<ui::RunState>& state) {
@@ -101,6 +111,10 @@ unsigned RecoveryThreadProc(void* pParam) {
     const CString strPrompt = LoadText(IDS_CONNECT_PROMPT);
 
     state.FocusLog();
+    if (!ImagesPass(state)) {
+        CloseRun(state);
+        return kRunFailed;
+    }
     state.ShowText(strPrompt);
     bool bDriverOffered = false;
     WaitForDevice(steps, state.Clock(),
@@ -157,11 +171,7 @@ unsigned RecoveryThreadProc(void* pParam) {
         state.AppendLog(LoadText(IDS_FAILED), false);
     }
 
-    state.m_bBusySound = false;
-    state.EndRun();
-    state.EnableButton(Button::Start, true);
-    state.EnableButton(Button::Exit, true);
-    state.EnableButton(Button::Driver, true);
+    CloseRun(state);
     return nFailure == 0 ? kRunCompleted : kRunFailed;
 }
 

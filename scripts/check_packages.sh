@@ -88,6 +88,7 @@ check_zip() {
         grep -qF -- "$image" <<<"$readme" || all=false
     done
     check "$bits: fastboot_images/README.txt names the nine images" $all
+    check "$bits: fastboot_images/README.txt tells of SHA256SUMS" has "$readme" SHA256SUMS
     readme=$(cat "$top/usb_driver/README.txt" 2>&1)
     check "$bits: usb_driver/README.txt names both installers" \
         eval 'has "$readme" DPInst_x64.exe && has "$readme" DPInst_x32.exe'
@@ -106,6 +107,8 @@ output=$(cd "$run" && "$source/cmake/wine-run.sh" ./tavik-recovery-cli.exe --wai
 status=$?
 check "win64: the unpacked runner recovers the simulated device under wine64" \
     eval '[ $status -eq 0 ] && has "$output" "Completed\."'
+check "win64: it checked the images against their SHA256SUMS first" \
+    has "$output" "^Checking the images\.\.\."
 check "win64: the simulator saw the whole run" \
     test "$(grep -c . "$run/fastboot/calls.log" 2>/dev/null)" -eq 15
 output=$(cd "$run" && "$source/cmake/wine-run.sh" ./tavik-recovery-cli.exe --version 2>&1)
@@ -127,6 +130,7 @@ check "deb: depends on the shared libraries it links" \
 check "deb: depends on Qt's widgets and libcanberra" \
     eval 'has "$depends" "libqt6widgets6 (>=" && has "$depends" "libcanberra0 (>="'
 check "deb: links no GUI toolkit into the sound" lacks "$depends" 'libcanberra-gtk'
+check "deb: depends on libcrypto for the images' SHA-256" has "$depends" 'libssl3 (>='
 check "deb: recommends pkexec for Install Driver and Qt's Wayland plugin" \
     test "$(field Recommends)" = "pkexec, qt6-wayland"
 root=$scratch/deb

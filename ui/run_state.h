@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/cstring.h"
 #include "platform/sound.h"
+#include "ui/image_check.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -19,6 +20,8 @@ struct RunServices {
     std::shared_ptr<platform::Clock> clock;
     std::shared_ptr<platform::Sound> sound;
     std::shared_ptr<fastboot::CommandRunner> runner;
+    // Null: the images are never checked.
+    std::shared_ptr<ImageCheck> images{};
 };
 
 class RunState {
@@ -33,6 +36,7 @@ class RunState {
     platform::Clock& Clock() const { return *m_services.clock; }
     platform::Sound& Sound() const { return *m_services.sound; }
     fastboot::CommandRunner& Runner() const { return *m_services.runner; }
+    ImageCheck* Images() const { return m_services.images.get(); }
 
     // Appends strText to the run's log, shows the log (with ".. Setup." behind it when
     // bShowSetupSuffix), scrolls to its end and resets the idle counter.

@@ -147,7 +147,9 @@ TEST(CliBenchTest, WaitRunsOutWhenNoDeviceAppears) {
     folder.Scenario("device usb:1-1\nabsent 1000000\n");
     const Outcome outcome = RunCli({"--all", "--wait", "1"});
     EXPECT_EQ(outcome.status, 3);
-    EXPECT_EQ(outcome.output, "No Tavik QM in fastboot mode appeared within 1 second.\n");
+    // The demo folder's images are checked once, before the bench looks for devices.
+    EXPECT_EQ(outcome.output,
+              "Checking the images...\nNo Tavik QM in fastboot mode appeared within 1 second.\n");
 }
 
 TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {

@@ -70,7 +70,9 @@ TEST(CliProcessTest, RecoversTheSimulatedDevice) {
         folder.Scenario(std::string("style ") + style + "\n");
         const Outcome outcome = RunCli({});
         EXPECT_EQ(outcome.status, 0) << outcome.output;
-        EXPECT_EQ(outcome.output.rfind("Please connect a Tavik QM in fastboot mode.\nConnected\n"
+        // The demo folder's images are checked against its manifest first.
+        EXPECT_EQ(outcome.output.rfind("Checking the images...\n"
+                                       "Please connect a Tavik QM in fastboot mode.\nConnected\n"
                                        "[1 of 10] Resizing partition... Finished.\n",
                                        0),
                   0u)
@@ -114,6 +116,7 @@ TEST(CliProcessTest, WaitRunsOutWhenNoDeviceAppears) {
     const Outcome outcome = RunCli({"--wait", "1"});
     EXPECT_EQ(outcome.status, 3);
     EXPECT_EQ(outcome.output,
+              "Checking the images...\n"
               "Please connect a Tavik QM in fastboot mode.\n"
               "No Tavik QM in fastboot mode appeared within 1 second.\n");
 }
@@ -156,6 +159,7 @@ TEST(CliProcessTest, CheckNamesEachProblemOfAFastbootThatCannotStart) {
               "permission)\n"
               "fastboot cannot be started: fastboot/fastboot is a script whose #! line names no "
               "program that can be started\n"
+              "images verified: all nine match fastboot_images/SHA256SUMS\n"
               "2 problems found; nothing was flashed.\n");
 }
 
@@ -243,6 +247,7 @@ TEST(CliProcessTest, CtrlCDuringTheFirstWaitLeavesAtOnce) {
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 130);
     EXPECT_EQ(outcome.output,
+              "Checking the images...\n"
               "Please connect a Tavik QM in fastboot mode.\n"
               "Interrupted before anything was written to the device.\n");
     run.holds.Open();

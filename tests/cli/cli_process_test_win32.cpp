@@ -187,8 +187,12 @@ TEST(CliWindowsTest, RecoversInAFolderNamedOutsideTheCodePage) {
     const std::string calls = ReadFile(folder / "fastboot" / "calls.log");
     std::filesystem::remove_all(folder);
     EXPECT_EQ(outcome.status, 0u) << outcome.output;
-    EXPECT_EQ(
-        outcome.output.rfind("Please connect a Tavik QM in fastboot mode.\r\nConnected\r\n", 0), 0u)
+    // The images are checked against the demo folder's manifest first, through CNG.
+    EXPECT_EQ(outcome.output.rfind(
+                  "Checking the images...\r\nPlease connect a Tavik QM in fastboot mode.\r\n"
+                  "Connected\r\n",
+                  0),
+              0u)
         << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output, "\r\nReboot device.\r\nCompleted.\r\n")) << outcome.output;
     EXPECT_EQ(calls, kAllCalls);

@@ -185,4 +185,9 @@ std::vector<std::string> AppSession::FileLines(const std::string& strRelativePat
     return lines;
 }
 
+void AppSession::AppendToFile(const std::string& strRelativePath,
+                              const std::string& strBytes) const {
+    std::ofstream(m_folder / strRelativePath, std::ios::binary | std::ios::app) << strBytes;
+}
+
 }  // namespace e2e

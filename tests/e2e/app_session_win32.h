@@ -55,6 +55,8 @@ class AppSession {
 
     // Lines of a text file in the folder, without their line ends.
     std::vector<std::string> FileLines(const std::string& strRelativePath) const;
+    // Adds bytes to the end of a file in the folder, as a copy that went wrong would.
+    void AppendToFile(const std::string& strRelativePath, const std::string& strBytes) const;
 
   private:
     HWND Control(int nID) const { return ::GetDlgItem(m_hDialog, nID); }

@@ -122,6 +122,21 @@ TEST(RecoveryProgram, FailedStepSkipsTheRestAndReportsTheFailure) {
     EXPECT_EQ(app.FileLines("fastboot\\calls.log"), expected);
 }
 
+TEST(RecoveryProgram, ImageThatDoesNotMatchItsManifestSendsNothingToTheDevice) {
+    AppSession app("reboot-absent 2\n");
+    ASSERT_TRUE(app.Opened());
+    app.AppendToFile("fastboot_images\\bl\\bl1.bin", "x");
+    app.Click(IDOK);
+
+    const std::string strExpected =
+        "fastboot_images/bl/bl1.bin does not match its SHA-256 in fastboot_images/SHA256SUMS\r\n"
+        "Error : Images not verified. Nothing was sent to the device.";
+    ASSERT_TRUE(app.WaitForLog(strExpected, 60s)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, 5s));
+    EXPECT_EQ(app.FileLines("fastboot\\calls.log"), std::vector<std::string>{})
+        << "no flash, erase or reboot, not even a listing";
+}
+
 TEST(RecoveryProgram, DisabledButtonsAndKeysDoNothingWhileFlashing) {
     AppSession app("reboot-absent 2\nhang kernel 30\n");
     ASSERT_TRUE(app.Opened());

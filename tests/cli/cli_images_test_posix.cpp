@@ -1,0 +1,161 @@
+// The runner checks the images against fastboot_images/SHA256SUMS before it sends anything: the
+// demo folder's manifest, a mismatch in bl/bl1.bin, a folder without a manifest, --check and
+// the service bench, each against the simulator.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/cli/cli_calls_posix.h"
+#include "tests/cli/user_folder_copy.h"
+#include "tests/support/child_process_posix.h"
+#include "tests/support/file_text.h"
+#include "tests/support/run_fixture.h"
+
+namespace {
+
+using testing_support::EndsWith;
+using testing_support::kAllCalls;
+using testing_support::RunCli;
+using testing_support::UserFolderCopy;
+using Outcome = testing_support::ChildOutcome;
+
+constexpr int kExitImagesNotVerified = 7;
+
+// The log of a completed run as the runner prints it, piped.
+std::string PrintedLog() {
+    std::string log = "Please connect a Tavik QM in fastboot mode.\nConnected\n" +
+                      testing_support::CompletedLog() + "\n";
+    for (std::size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at)) {
+        log.erase(at, 1);
+    }
+    return log;
+}
+
+const std::string kBl1Mismatch =
+    "fastboot_images/bl/bl1.bin does not match its SHA-256 in fastboot_images/SHA256SUMS";
+const std::string kNotVerified = "Error : Images not verified. Nothing was sent to the device.";
+
+// A byte more at the end: a copy that went wrong.
+void SpoilBl1() {
+    std::ofstream("fastboot_images/bl/bl1.bin", std::ios::binary | std::ios::app) << 'x';
+}
+
+TEST(CliImagesTest, DemoManifestPassesAndTheRunSendsTheSameFifteenCommands) {
+    UserFolderCopy folder("images-good");
+    ASSERT_TRUE(std::filesystem::is_regular_file("fastboot_images/SHA256SUMS"))
+        << "the demo folder ships its manifest";
+    const Outcome outcome = RunCli({"--wait", "60"});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output, "Checking the images...\n" + PrintedLog());
+    EXPECT_EQ(folder.CallLog(), kAllCalls);
+}
+
+TEST(CliImagesTest, MismatchInBl1SendsNothingAndHasAStatusOfItsOwn) {
+    UserFolderCopy folder("images-bl1");
+    SpoilBl1();
+    const Outcome outcome = RunCli({"--wait", "60"});
+    EXPECT_EQ(outcome.status, kExitImagesNotVerified) << outcome.output;
+    EXPECT_EQ(outcome.output,
+              "Checking the images...\n" + kBl1Mismatch + "\n" + kNotVerified + "\n");
+    EXPECT_EQ(folder.CallLog(), "") << "no flash, erase or reboot, not even a listing";
+}
+
+TEST(CliImagesTest, WithoutAManifestTheRunIsTodaysToTheLetter) {
+    UserFolderCopy folder("images-none");
+    std::filesystem::remove("fastboot_images/SHA256SUMS");
+    // Unchecked, a spoilt image goes to the device as it always did.
+    SpoilBl1();
+    const Outcome outcome = RunCli({"--wait", "60"});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output, PrintedLog());
+    EXPECT_EQ(folder.CallLog(), kAllCalls);
+}
+
+TEST(CliImagesTest, CheckVerifiesTheManifestAndNamesEveryProblem) {
+    UserFolderCopy folder("images-check");
+    Outcome outcome = RunCli({"--check"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output,
+              "images verified: all nine match fastboot_images/SHA256SUMS\n"
+              "Ready: fastboot can be started and all nine images are in place.\n");
+
+    SpoilBl1();
+    std::string manifest = testing_support::FileText("fastboot_images/SHA256SUMS");
+    manifest.erase(manifest.find("r58-kernel\n") - 66, 66 + 11);
+    std::ofstream("fastboot_images/SHA256SUMS", std::ios::binary) << manifest;
+    std::filesystem::remove("fastboot_images/r58-ramdisk.img");
+    outcome = RunCli({"--check"});
+    EXPECT_EQ(outcome.status, 4);
+    // A missing image is named once, as --check has always named it.
+    EXPECT_EQ(outcome.output,
+              "image missing: fastboot_images/r58-ramdisk.img\n" + kBl1Mismatch +
+                  "\nfastboot_images/r58-kernel is not listed in fastboot_images/SHA256SUMS\n"
+                  "3 problems found; nothing was flashed.\n");
+    EXPECT_EQ(folder.CallLog(), "");
+
+    std::ofstream("fastboot_images/SHA256SUMS", std::ios::app) << "not a line of sha256sum\n";
+    outcome = RunCli({"--check"});
+    EXPECT_EQ(outcome.status, 4);
+    EXPECT_EQ(outcome.output,
+              "image missing: fastboot_images/r58-ramdisk.img\n"
+              "fastboot_images/SHA256SUMS is invalid at line 9: not in sha256sum's form (64 hex "
+              "digits, two spaces or a space and *, the file's name)\n"
+              "2 problems found; nothing was flashed.\n");
+}
+
+TEST(CliImagesTest, CheckSaysTheImagesAreNotVerifiedWithoutAManifest) {
+    UserFolderCopy folder("images-check-none");
+    std::filesystem::remove("fastboot_images/SHA256SUMS");
+    const Outcome outcome = RunCli({"--check"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output,
+              "images not verified: there is no fastboot_images/SHA256SUMS to check them against\n"
+              "Ready: fastboot can be started and all nine images are in place.\n");
+}
+
+TEST(CliImagesTest, BenchGivesEveryDeviceTheOneVerdict) {
+    UserFolderCopy folder("images-bench");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
+    SpoilBl1();
+    const Outcome outcome = RunCli({"--all", "--wait", "1"});
+    EXPECT_EQ(outcome.status, kExitImagesNotVerified) << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("Checking the images...\n", 0), 0u) << outcome.output;
+    // Other devices' lines may come between one device's.
+    for (const char* path : {"usb:1-1", "usb:1-2"}) {
+        const std::string prefix = std::string(path) + ": ";
+        const std::size_t problem = outcome.output.find(prefix + kBl1Mismatch + "\n");
+        EXPECT_LT(problem, outcome.output.find(prefix + kNotVerified + "\n")) << outcome.output;
+        EXPECT_NE(problem, std::string::npos) << outcome.output;
+    }
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Summary: 0 completed, 2 failed.\n  usb:1-1: failed\n"
+                         "  usb:1-2: failed\n"))
+        << outcome.output;
+    // The bench's own listings only: no device was sent anything.
+    const std::string calls = folder.CallLog();
+    for (const char* word : {" flash ", " erase ", " reboot", " -s "}) {
+        EXPECT_EQ(calls.find(word), std::string::npos) << calls;
+    }
+}
+
+TEST(CliImagesTest, BenchReadsTheImagesOnceForAllItsDevices) {
+    UserFolderCopy folder("images-bench-once");
+    // The second device shows up many listings after the first has started.
+    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\nabsent 6\n");
+    testing_support::Child cli({"./tavik-recovery-cli", "--all", "--wait", "1"});
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: Please connect a Tavik QM in fastboot mode.\n"))
+        << cli.Output();
+    // Spoilt once the bench has its verdict: a bench that read the images again for the
+    // second device would refuse it.
+    SpoilBl1();
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Summary: 2 completed, 0 failed.\n  usb:1-1: completed\n"
+                         "  usb:1-2: completed\n"))
+        << outcome.output;
+}
+
+}  // namespace
