@@ -10,6 +10,7 @@
 
 #include "app/dialog_composition.h"
 #include "app/dialog_folder.h"
+#include "app/udev_install_action_posix.h"
 #include "driver/udev_rule_posix.h"
 #include "ui/recovery_dlg_qt.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char* argv[]) {
     }
 
     {
-        CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions([] { driver::LaunchUdevRuleInstall(); }));
+        CR58_QN_RecoveryDlg dlg(
+            app::ComposeDialogActions(app::UdevInstallAction(driver::MachineUdevSystem())));
         dlg.exec();
     }
     // A stalled run's threads may still be going: end the process at once, as the system ends
