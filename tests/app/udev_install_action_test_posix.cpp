@@ -42,6 +42,7 @@ struct ReportCase {
     const char* name;
     bool bRuleInPlace;
     const char* shown;  // with ROOT for the scratch root
+    friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UdevInstallActionTest : public ::testing::TestWithParam<ReportCase> {};

@@ -130,6 +130,7 @@ struct RelativeEntryCase {
     const char* path;     // PATH, with BIN for the absolute folder of the system's fastboot
     const char* planted;  // a fastboot of the working folder's, relative to it
     const char* output;   // what "fastboot\fastboot devices" prints
+    friend void PrintTo(const RelativeEntryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RelativePathEntryTest : public ::testing::TestWithParam<RelativeEntryCase> {};

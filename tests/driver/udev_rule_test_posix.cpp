@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,7 @@ struct DeviceCase {
     const char* name;
     Properties device;
     bool opened;
+    friend void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UdevRuleTextTest : public ::testing::TestWithParam<DeviceCase> {};
@@ -202,13 +204,17 @@ ChildEnd EndOf(const Child& child) {
 
 ChildEnd InChild(const std::function<int(std::ostream&)>& body) { return EndOf(StartChild(body)); }
 
-fs::perms Mode(const fs::path& path) { return fs::symlink_status(path).permissions(); }
-
 constexpr fs::perms kFolderMode = fs::perms::owner_all | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read |
                                   fs::perms::others_exec;
-constexpr fs::perms kRuleMode =
-    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+
+// A mode as ls and chmod write it, "0755".
+std::string Mode(const fs::path& path) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o",
+                  static_cast<unsigned>(fs::symlink_status(path).permissions()));
+    return text;
+}
 
 class UdevInstallTest : public ::testing::Test {
   protected:
@@ -268,7 +274,7 @@ const std::vector<Argv> kReload = {
 TEST_F(UdevInstallTest, RootWritesTheRuleForEveryoneToReadThenReloadsUdev) {
     EXPECT_EQ(driver::InstallUdevRule(System(true), out), driver::kUdevRuleInstalled);
     EXPECT_EQ(FileText(EtcRule()), driver::UdevRuleText());
-    EXPECT_EQ(fs::status(EtcRule()).permissions(), kRuleMode);
+    EXPECT_EQ(Mode(EtcRule()), "0644");
     EXPECT_EQ(ran, kReload);
     EXPECT_NE(out.str().find("Installed " + EtcRule().string()), std::string::npos) << out.str();
     EXPECT_EQ(RulesFolder(), std::vector<std::string>{std::string(driver::UdevRuleName())})
@@ -304,6 +310,7 @@ TEST_F(UdevInstallTest, WithoutUdevadmTheAdviceIsWhatCanHelp) {
 struct UmaskCase {
     const char* name;
     mode_t umask;
+    friend void PrintTo(const UmaskCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UdevUmaskTest : public UdevInstallTest, public ::testing::WithParamInterface<UmaskCase> {};
@@ -318,9 +325,9 @@ TEST_P(UdevUmaskTest, TheRulesFolderAndTheRuleAreWrittenByRootAloneAndReadByAll)
         return driver::InstallUdevRule(System(true), report);
     });
     ASSERT_EQ(end.status, driver::kUdevRuleInstalled) << end.report;
-    EXPECT_EQ(Mode(m_root / "etc/udev/rules.d"), kFolderMode);
-    EXPECT_EQ(Mode(EtcRule()), kRuleMode);
-    EXPECT_EQ(Mode(m_root / "etc/udev"), kFolderMode) << "the folder that was there is left alone";
+    EXPECT_EQ(Mode(m_root / "etc/udev/rules.d"), "0755");
+    EXPECT_EQ(Mode(EtcRule()), "0644");
+    EXPECT_EQ(Mode(m_root / "etc/udev"), "0755") << "the folder that was there is left alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, UdevUmaskTest,
@@ -328,16 +335,24 @@ INSTANTIATE_TEST_SUITE_P(Umasks, UdevUmaskTest,
                                            UmaskCase{"strict_077", 077}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// No /etc/udev: udev is not installed, and nothing it would read is made.
+// No /etc/udev: udev is not installed, and nothing it would read is made, whatever the umask.
 TEST_F(UdevInstallTest, WithoutEtcUdevNothingIsMade) {
     fs::remove_all(m_root / "etc/udev");
-    EXPECT_EQ(driver::InstallUdevRule(System(true), out), driver::kUdevRuleNotInstalled);
-    EXPECT_FALSE(fs::exists(m_root / "etc/udev"));
-    EXPECT_TRUE(ran.empty());
-    EXPECT_NE(out.str().find("there is no " + (m_root / "etc/udev").string() +
-                             ", so udev is not installed"),
+    const ChildEnd end = InChild([&](std::ostream& report) {
+        umask(0);
+        const int status = driver::InstallUdevRule(System(true), report);
+        if (!ran.empty()) report << "RAN";
+        return status;
+    });
+    EXPECT_EQ(end.status, driver::kUdevRuleNotInstalled) << end.report;
+    EXPECT_FALSE(fs::exists(m_root / "etc/udev"))
+        << "made with mode " << Mode(m_root / "etc/udev") << ", its rules.d with "
+        << Mode(m_root / "etc/udev/rules.d");
+    EXPECT_EQ(end.report.find("RAN"), std::string::npos) << "udev was reloaded for nothing";
+    EXPECT_NE(end.report.find("there is no " + (m_root / "etc/udev").string() +
+                              ", so udev is not installed"),
               std::string::npos)
-        << out.str();
+        << end.report;
 }
 
 // A link left beside the rule by an earlier install, or planted there, is not written through.
@@ -410,6 +425,7 @@ struct InUseCase {
     std::vector<std::pair<const char*, Entry>> entries;
     const char* inUse;  // the folder whose file udev reads
     bool bInPlace;
+    friend void PrintTo(const InUseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UdevRuleInUseTest : public UdevInstallTest, public ::testing::WithParamInterface<InUseCase> {
@@ -516,6 +532,7 @@ struct ProgramCase {
     std::function<void(const fs::path& cli)> plant;  // changes the program or its folders
     const char* why;              // why it is refused, with CLI, FOLDER and TOP for their paths
     const char* command = "CLI";  // the program in the command for root
+    friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UdevPkexecProgramTest : public UdevInstallTest,
@@ -634,6 +651,7 @@ struct PkexecCase {
     int nExpected;
     const char* said;      // in our own words; nullptr where the program run as root speaks
     bool bCommandForRoot;  // the command to run as root instead is named
+    friend void PrintTo(const PkexecCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UdevPkexecTest : public UdevInstallTest, public ::testing::WithParamInterface<PkexecCase> {};
@@ -748,10 +766,11 @@ TEST_F(UdevInstallTest, InstallDriverReturnsAtOnceAndReportsWhatTheInstallSaid) 
         answer.wait();
         return driver::ProgramEnd{127, kNotAuthorized};
     };
-    std::promise<std::string> reported;
-    std::future<std::string> report = reported.get_future();
+    // Shared with the install's thread, which may outlive a failed wait.
+    const auto reported = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> report = reported->get_future();
     driver::LaunchUdevRuleInstall(
-        system, [&reported](const std::string& text) { reported.set_value(text); });
+        system, [reported](const std::string& text) { reported->set_value(text); });
     EXPECT_EQ(report.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
         << "reported before pkexec ended";
     answered.set_value();
