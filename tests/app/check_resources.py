@@ -266,9 +266,10 @@ def main():
     check(machine == want_machine, f"machine {machine:#x}, expected {want_machine:#x}")
     check(magic == want_magic, f"optional header magic {magic:#x}, expected {want_magic:#x}")
     check(subsystem == 2, f"subsystem {subsystem}, expected 2 (GUI)")
-    # The runtime is linked in: only the system's own libraries are imported.
+    # The runtime is linked in: only the system's own libraries are imported. advapi32 is the
+    # stack protector's, whose random guard value comes from the system's RNG.
     system_dlls = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "winmm.dll",
-                   "msvcrt.dll"}
+                   "msvcrt.dll", "advapi32.dll"}
     check(set(imports) <= system_dlls, f"imports other libraries: {sorted(set(imports) - system_dlls)}")
     # Looked up by name at run time, so that systems without it still start the program.
     check(all("IsWow64Process" not in names for names in imports.values()),
