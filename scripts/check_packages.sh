@@ -220,7 +220,7 @@ for program in tavik-recovery tavik-recovery-cli; do
         grep -q "GNU_RELRO" "$scratch/$program.elf" &&
         grep -Eq "\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW" "$scratch/$program.elf"'
     check "deb: $program has a stack protector" \
-        eval 'readelf --dyn-syms -W "$root/usr/bin/$program" 2>/dev/null | grep -q __stack_chk_fail'
+        has "$(readelf --dyn-syms -W "$root/usr/bin/$program" 2>&1)" ' __stack_chk_fail@'
 done
 output=$("$root/usr/bin/tavik-recovery-cli" --help 2>&1)
 check "deb: the unpacked runner's --help runs" \
