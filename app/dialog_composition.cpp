@@ -12,7 +12,8 @@
 
 namespace app {
 
-ui::DialogActions ComposeDialogActions(std::function<void()> installDriver) {
+ui::DialogActions ComposeDialogActions(
+    std::function<void(const std::shared_ptr<ui::RunState>&)> installDriver) {
     return ui::DialogActions{
         ui::RunServices{platform::MakeSystemClock(), platform::MakeSystemSound(),
                         std::make_shared<fastboot::ConsoleCommandRunner>(),

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "ui/dialog_actions.h"
 
 namespace app {
 
-ui::DialogActions ComposeDialogActions(std::function<void()> installDriver);
+ui::DialogActions ComposeDialogActions(
+    std::function<void(const std::shared_ptr<ui::RunState>&)> installDriver);
 
 }  // namespace app

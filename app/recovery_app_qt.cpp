@@ -19,6 +19,7 @@
 #include "app/dialog_folder.h"
 #include "app/dialog_folder_qt.h"
 #include "app/run_transcripts.h"
+#include "app/udev_install_action_posix.h"
 #include "driver/udev_rule_posix.h"
 #include "platform/program_file.h"
 #include "ui/recovery_dlg_qt.h"
@@ -133,7 +134,7 @@ int main(int argc, char* argv[]) {
 
     {
         ui::DialogActions actions =
-            app::ComposeDialogActions([] { driver::LaunchUdevRuleInstall(); });
+            app::ComposeDialogActions(app::UdevInstallAction(driver::MachineUdevSystem()));
         app::RecordEachRun(actions, app::TranscriptFolder());
         CR58_QN_RecoveryDlg dlg(std::move(actions));
         // Which folder the run works in, before anything is sent to the device.

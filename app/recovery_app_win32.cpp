@@ -30,7 +30,9 @@ BOOL CR58_QN_RecoveryApp::InitInstance() {
     SetRegistryKey("Local AppWizard-Generated Applications");
 
     {
-        CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions(&driver::LaunchDriverInstaller));
+        // The driver installer speaks through its own window.
+        CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions(
+            [](const std::shared_ptr<ui::RunState>&) { driver::LaunchDriverInstaller(); }));
         m_pMainWnd = &dlg;
         dlg.DoModal();
     }

@@ -61,7 +61,7 @@ const char* const kNoUsbPath =
     "no USB paths. Recover it on its own, without --all.";
 const char* const kNoPermission =
     "A device is listed as \"no permissions\": this user may not open it, so it is left "
-    "alone. tavik-recovery-cli --install-udev-rule lets users reach it.";
+    "alone. tavik-recovery-cli --install-udev-rule lets the user at the seat open it.";
 const char* const kCameBack = "completed; back in fastboot mode, not flashed again";
 
 enum class Outcome { kRunning, kCompleted, kFailed };

@@ -1,20 +1,25 @@
-// The udev rule's install: written by root in one rename, then udev reloaded; pkexec otherwise.
+// The udev rule's install: root writes it into a file of its own, renames that into place and
+// reloads udev; anyone else goes through pkexec, when pkexec can be handed the program safely.
 #include "driver/udev_rule_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "driver/udev_rule_text.h"
+#include "platform/program_file.h"
 
 extern char** environ;
 
@@ -24,12 +29,41 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOption = "--install-udev-rule";
-// Where udev reads rules: the administrator's folder first, then where packages put them.
+constexpr const char* kEtcUdev = "etc/udev";
 constexpr const char* kEtcRules = "etc/udev/rules.d";
-constexpr const char* kRuleFolders[] = {kEtcRules, "usr/lib/udev/rules.d", "lib/udev/rules.d"};
-// pkexec's own statuses: the administrator's password not given, or refused.
+// Where udev reads rules, in its order: an entry in an earlier folder hides any file of the same
+// name in the later ones.
+constexpr const char* kRuleFolders[] = {kEtcRules, "run/udev/rules.d", "usr/local/lib/udev/rules.d",
+                                        "usr/lib/udev/rules.d", "lib/udev/rules.d"};
+
+// pkexec's statuses when the program did not run: a dismissed request, and everything else.
 constexpr int kPkexecDismissed = 126;
-constexpr int kPkexecRefused = 127;
+constexpr int kPkexecFailed = 127;
+
+constexpr const char* kNotInstalled = "The udev rule was not installed: ";
+constexpr const char* kNoAgent =
+    "no polkit authentication agent is running to ask for the administrator's password (a "
+    "desktop session starts one)";
+constexpr const char* kNoPolkit = "polkit could not be reached";
+
+// What pkexec says when the program did not run: its own words, not translated, and ours.
+struct PkexecProblem {
+    const char* said;
+    const char* meaning;
+    bool bRootMayHelp;  // running the command as root instead would do
+};
+constexpr PkexecProblem kPkexecProblems[] = {
+    {"Not authorized", "the administrator's permission was refused", false},
+    {"No authentication agent found", kNoAgent, true},
+    {"Error creating textual authentication agent", kNoAgent, true},
+    {"Error registering local authentication agent", kNoAgent, true},
+    {"Error getting authority", kNoPolkit, true},
+    {"Error checking for authorization", kNoPolkit, true},
+    {"Error accessing ", "pkexec found no program to run", true},
+    {"Cannot run program", "pkexec found no program to run", true},
+};
+
+std::string ErrnoText() { return std::strerror(errno); }
 
 bool HoldsRule(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -38,46 +72,107 @@ bool HoldsRule(const fs::path& file) {
     return text == UdevRuleText();
 }
 
-// The file that holds the rule with this very text, or an empty path.
-fs::path RuleInPlace(const fs::path& root) {
-    for (const char* folder : kRuleFolders) {
-        const fs::path file = root / folder / UdevRuleName();
-        if (HoldsRule(file)) return file;
+// The command for root, the program's path quoted for the shell where it has to be.
+std::string RootCommand(const fs::path& program) {
+    const std::string path = program.string();
+    if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                               "/._+-") == std::string::npos) {
+        return path + " " + kOption;
     }
-    return {};
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "' " + kOption;
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+void SayRunAsRoot(std::ostream& out, const fs::path& program) {
+    out << "To install the rule, run this command as root:\n  " << RootCommand(program) << "\n";
+}
 
-// Writes the rule beside its place and renames it there, so udev never reads half of it.
-// Returns what went wrong, or "".
+// The folder for the rule, made 0755 whatever the umask: a folder that others may write lets
+// them add rules that udev carries out as root. Returns what went wrong, or "".
+std::string MakeRulesFolder(const fs::path& folder) {
+    if (mkdir(folder.c_str(), 0755) == 0)
+        return chmod(folder.c_str(), 0755) == 0 ? "" : ErrnoText();
+    return errno == EEXIST ? "" : ErrnoText();
+}
+
+// A new file beside the rule, with a name no other install uses at the same time; whatever
+// lies there under that name already, a link above all, is never opened.
+int OpenPartFile(const fs::path& file, fs::path& part) {
+    static std::atomic<unsigned> s_nInstall{0};
+    for (;;) {
+        part = file.parent_path() / ("." + file.filename().string() + "." +
+                                     std::to_string(getpid()) + "-" + std::to_string(s_nInstall++));
+        const int fd =
+            open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+// Writes the rule beside its place and renames it there, so that udev never reads half of it,
+// and the rename survives a power cut. Returns what went wrong, or "".
 std::string WriteRule(const fs::path& file) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    if (error) return error.message();
-    const fs::path part = file.parent_path() / ("." + file.filename().string() + ".part");
-    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string problem = MakeRulesFolder(file.parent_path());
+    if (!problem.empty()) return problem;
+    fs::path part;
+    const int fd = OpenPartFile(file, part);
     if (fd < 0) return ErrnoText();
-    const std::string_view text = UdevRuleText();
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                         fchmod(fd, 0644) == 0;
-    std::string problem = written ? std::string() : ErrnoText();
+    // The umask may have taken bits from 0644; udev reads the rule as root either way.
+    const bool written = WriteAll(fd, UdevRuleText()) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    if (!written) problem = ErrnoText();
     if (close(fd) != 0 && problem.empty()) problem = ErrnoText();
     if (problem.empty() && rename(part.c_str(), file.c_str()) != 0) problem = ErrnoText();
-    if (!problem.empty()) fs::remove(part, error);
-    return problem;
+    if (!problem.empty()) {
+        unlink(part.c_str());
+        return problem;
+    }
+    return SyncFolder(file.parent_path()) ? "" : ErrnoText();
 }
 
 int InstallAsRoot(const UdevSystem& system, std::ostream& out) {
+    const fs::path udev = system.root / kEtcUdev;
+    std::error_code error;
+    if (!fs::is_directory(udev, error)) {
+        out << kNotInstalled << "there is no " << udev.string()
+            << ", so udev is not installed on this computer. Install the udev package, then try "
+               "again.\n";
+        return kUdevRuleNotInstalled;
+    }
     const fs::path file = system.root / kEtcRules / UdevRuleName();
     const std::string problem = WriteRule(file);
     if (!problem.empty()) {
-        out << "The udev rule was not installed: " << file.string() << ": " << problem << ".\n";
+        out << kNotInstalled << file.string() << ": " << problem << ".\n";
+        return kUdevRuleNotInstalled;
+    }
+    const int nReload = system.run({"udevadm", "control", "--reload-rules"}).status;
+    if (nReload == -1) {
+        out << "Installed " << file.string()
+            << ", but there is no udevadm: udev is not installed or not running here, and "
+               "without it the rule does nothing. Install the udev package, which reads the rule "
+               "when it starts, or run fastboot as root.\n";
         return kUdevRuleNotInstalled;
     }
     const bool reloaded =
-        system.run({"udevadm", "control", "--reload-rules"}) == 0 &&
-        system.run({"udevadm", "trigger", "--subsystem-match=usb", "--action=change"}) == 0;
+        nReload == 0 &&
+        system.run({"udevadm", "trigger", "--subsystem-match=usb", "--action=change"}).status == 0;
     if (!reloaded) {
         out << "Installed " << file.string()
             << ", but udev could not be reloaded: unplug the device and plug it in again.\n";
@@ -88,42 +183,97 @@ int InstallAsRoot(const UdevSystem& system, std::ostream& out) {
     return kUdevRuleInstalled;
 }
 
-// The runner's own install option, through pkexec unless we are root already.
-std::vector<std::string> InstallCommand(const UdevSystem& system) {
-    std::vector<std::string> argv = {system.cli.string(), kOption};
-    if (!system.bAsRoot) argv.insert(argv.begin(), "pkexec");
-    return argv;
+std::string UserName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) {
+        return found->pw_name;
+    }
+    return "user " + std::to_string(uid);
 }
 
-int InstallThroughPkexec(const UdevSystem& system, std::ostream& out) {
-    // The program that pkexec runs as root says what it did.
-    const int status = system.run(InstallCommand(system));
-    switch (status) {
-        case kUdevRuleInstalled:
-        case kUdevRuleNotInstalled:
-        case kUdevRuleAlreadyInPlace:
-            return status;
-        case -1:
-            out << "The udev rule was not installed: pkexec (polkit) could not be started. Run "
-                   "tavik-recovery-cli --install-udev-rule as root instead.\n";
-            return kUdevRuleNotInstalled;
-        case kPkexecDismissed:
-        case kPkexecRefused:
-            out << "The udev rule was not installed: the administrator's permission was not "
-                   "given.\n";
-            return kUdevRuleNotInstalled;
-        default:
-            out << "The udev rule was not installed: pkexec ended with status " << status << ".\n";
-            return kUdevRuleNotInstalled;
+// Why pkexec must not be handed program: the first of it and the folders above it, up to "/",
+// that someone other than root may change, which could swap the program between pkexec's check
+// and its start. "" when there is none.
+std::string NotRootsAlone(const fs::path& program, uid_t administrator) {
+    for (fs::path at = program;; at = at.parent_path()) {
+        struct stat info {};
+        if (lstat(at.c_str(), &info) != 0) return at.string() + ": " + ErrnoText();
+        if (at == program && !S_ISREG(info.st_mode)) return program.string() + " is not a file";
+        if (info.st_uid != 0 && info.st_uid != administrator) {
+            return at.string() + " belongs to " + UserName(info.st_uid) + ", not to root";
+        }
+        if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+            return "others than its owner may change " + at.string();
+        }
+        if (at == at.parent_path()) return {};
     }
 }
 
-pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+// The last words pkexec said, for problems we cannot name.
+std::string LastLine(const std::string& output) {
+    std::istringstream lines(output);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+    }
+    return last;
+}
+
+int InstallThroughPkexec(const UdevSystem& system, std::ostream& out) {
+    std::error_code error;
+    const fs::path program = fs::canonical(system.cli, error);
+    if (error) {
+        out << kNotInstalled << "there is no " << system.cli.string()
+            << " (it comes with tavik-recovery; put it there). ";
+        SayRunAsRoot(out, system.cli);
+        return kUdevRuleNotInstalled;
+    }
+    const std::string unsafe = NotRootsAlone(program, system.administrator);
+    if (!unsafe.empty()) {
+        out << kNotInstalled << "pkexec runs only a program that root alone may change, and "
+            << unsafe << ". ";
+        SayRunAsRoot(out, program);
+        return kUdevRuleNotInstalled;
+    }
+
+    const ProgramEnd end = system.run({"pkexec", program.string(), kOption});
+    switch (end.status) {
+        case kUdevRuleInstalled:
+        case kUdevRuleNotInstalled:
+        case kUdevRuleAlreadyInPlace:
+            // The program that ran as root says what it did.
+            out << end.output;
+            return end.status;
+        case -1:
+            out << kNotInstalled << "pkexec could not be started (the pkexec package holds it). ";
+            SayRunAsRoot(out, program);
+            return kUdevRuleNotInstalled;
+        case kPkexecDismissed:
+            out << kNotInstalled << "the request for the administrator's password was dismissed.\n";
+            return kUdevRuleNotInstalled;
+        default:
+            break;
+    }
+    const std::string said = LastLine(end.output);
+    if (end.status == kPkexecFailed) {
+        for (const PkexecProblem& problem : kPkexecProblems) {
+            if (end.output.find(problem.said) == std::string::npos) continue;
+            if (!problem.bRootMayHelp) {
+                out << kNotInstalled << problem.meaning << ".\n";
+                return kUdevRuleNotInstalled;
+            }
+            out << kNotInstalled << problem.meaning << " (pkexec: " << said << "). ";
+            SayRunAsRoot(out, program);
+            return kUdevRuleNotInstalled;
+        }
+    }
+    out << kNotInstalled << "pkexec ended with status " << end.status;
+    if (!said.empty()) out << " (" << said << ")";
+    out << ". ";
+    SayRunAsRoot(out, program);
+    return kUdevRuleNotInstalled;
 }
 
 int WaitFor(pid_t pid) {
@@ -134,6 +284,35 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Runs argv to its end with stdout and stderr on one pipe, read to its end.
+ProgramEnd RunToEnd(const std::vector<std::string>& argv) {
+    const std::string program = platform::SystemProgram(argv.at(0));
+    int fds[2];
+    if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return {-1, ""};
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int nError = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string output;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (nError != 0) return {-1, ""};
+    return {WaitFor(pid), output};
+}
+
 }  // namespace
 
 std::string_view UdevRuleName() { return kUdevRuleName; }
@@ -142,29 +321,23 @@ std::string_view UdevRuleText() { return kUdevRuleText; }
 UdevSystem MachineUdevSystem() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return UdevSystem{
-        "/",
-        geteuid() == 0,
-        self.parent_path() / "tavik-recovery-cli",
-        [](const std::vector<std::string>& argv) {
-            const pid_t pid = Spawn(argv);
-            return pid < 0 ? -1 : WaitFor(pid);
-        },
-        [](const std::vector<std::string>& argv) {
-            const pid_t pid = Spawn(argv);
-            if (pid < 0) return false;
-            // Reaped in the background, so no finished install lingers as a zombie.
-            std::thread([pid] { WaitFor(pid); }).detach();
-            return true;
-        },
-    };
+    return UdevSystem{"/", geteuid() == 0, self.parent_path() / "tavik-recovery-cli", 0, &RunToEnd};
 }
 
-bool UdevRuleInPlace(const fs::path& root) { return !RuleInPlace(root).empty(); }
+fs::path UdevRuleInUse(const fs::path& root) {
+    for (const char* folder : kRuleFolders) {
+        const fs::path file = root / folder / UdevRuleName();
+        // Any entry counts, a link to /dev/null (a mask) or to nothing too: udev takes the
+        // first it lists, and then reads no rule from it.
+        struct stat info {};
+        if (lstat(file.c_str(), &info) == 0) return file;
+    }
+    return {};
+}
 
 int InstallUdevRule(const UdevSystem& system, std::ostream& out) {
-    const fs::path file = RuleInPlace(system.root);
-    if (!file.empty()) {
+    const fs::path file = UdevRuleInUse(system.root);
+    if (!file.empty() && HoldsRule(file)) {
         out << "The udev rule is in place already (" << file.string()
             << "); nothing was changed.\n";
         return kUdevRuleAlreadyInPlace;
@@ -172,11 +345,17 @@ int InstallUdevRule(const UdevSystem& system, std::ostream& out) {
     return system.bAsRoot ? InstallAsRoot(system, out) : InstallThroughPkexec(system, out);
 }
 
-void LaunchUdevRuleInstall(const UdevSystem& system) {
-    if (UdevRuleInPlace(system.root)) return;
-    system.start(InstallCommand(system));
+void LaunchUdevRuleInstall(const UdevSystem& system, UdevInstallReport report) {
+    try {
+        // The install may wait long for the administrator's password.
+        std::thread([system, report] {
+            std::ostringstream out;
+            InstallUdevRule(system, out);
+            report(out.str());
+        }).detach();
+    } catch (const std::system_error& error) {
+        report(kNotInstalled + std::string(error.what()) + ".\n");
+    }
 }
-
-void LaunchUdevRuleInstall() { LaunchUdevRuleInstall(MachineUdevSystem()); }
 
 }  // namespace driver

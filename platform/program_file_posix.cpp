@@ -1,5 +1,5 @@
 // The programs the tool starts, on POSIX: ELF programs and "#!" scripts; a missing one is
-// looked for on PATH.
+// looked for in PATH's absolute folders.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +38,13 @@ std::string Interpreter(const std::string& head) {
     return line.substr(start, line.find_first_of(" \t\r", start) - start);
 }
 
+// The path the system's own tools search when PATH is unset ("/bin:/usr/bin").
+std::string DefaultPath() {
+    std::string path(confstr(_CS_PATH, nullptr, 0), '\0');
+    if (!path.empty()) confstr(_CS_PATH, path.data(), path.size());
+    return path.c_str();
+}
+
 }  // namespace
 
 std::string ProgramFile(const std::string& path) { return path; }
@@ -45,19 +52,25 @@ std::string ProgramFile(const std::string& path) { return path; }
 std::string ProgramToRun(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) return path;
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string system = SystemProgram(std::filesystem::path(path).filename().string());
+    return system.empty() ? path : system;
+}
+
+std::string SystemProgram(const std::string& name) {
     const char* const search = std::getenv("PATH");
-    std::istringstream folders(search ? search : "");
-    // An empty entry would mean the working folder, which has just been looked at.
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (folder.empty()) continue;
+    std::istringstream entries(search ? search : DefaultPath());
+    // An empty entry, ".", "bin" or "../x" names a folder relative to wherever this process
+    // works, and the working folder is one the user fills: only absolute entries count.
+    for (std::string folder; std::getline(entries, folder, ':');) {
+        if (folder.empty() || folder.front() != '/') continue;
         const std::string file = folder + "/" + name;
+        struct stat info {};
         if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
             access(file.c_str(), X_OK) == 0) {
             return file;
         }
     }
-    return path;
+    return {};
 }
 
 std::filesystem::path ProgramFolder() {

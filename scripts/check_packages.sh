@@ -116,6 +116,25 @@ status=$?
 check "win64: --version names $version" \
     eval '[ $status -eq 0 ] && has "$output" "^tavik-recovery-cli $version"'
 
+# --- Windows exes: ASLR and DEP ----------------------------------------------------------------
+# The PE header's DllCharacteristics as objdump reads it: DYNAMIC_BASE (0x40, ASLR) with the
+# relocations it needs, NX_COMPAT (0x100, DEP), and on 64-bit HIGH_ENTROPY_VA (0x20).
+pe_flags() { objdump -p "$1" 2>/dev/null | sed -n 's/^DllCharacteristics[[:space:]]*/0x/p'; }
+has_pe_flag() { local flags; flags=$(pe_flags "$1") && [ -n "$flags" ] && (((flags & $2) == $2)); }
+for bits in win32 win64; do
+    for exe in Tavik_Recovery.exe tavik-recovery-cli.exe; do
+        file=$scratch/$bits/Tavik_Recovery-$version-$bits/$exe
+        check "$bits: $exe has ASLR (DYNAMIC_BASE)" has_pe_flag "$file" 0x40
+        check "$bits: $exe keeps the relocations ASLR needs" \
+            eval 'objdump -h "$file" 2>/dev/null | grep -q " \.reloc "'
+        check "$bits: $exe has DEP (NX_COMPAT)" has_pe_flag "$file" 0x100
+    done
+done
+for exe in Tavik_Recovery.exe tavik-recovery-cli.exe; do
+    check "win64: $exe has high-entropy ASLR (HIGH_ENTROPY_VA)" \
+        has_pe_flag "$scratch/win64/Tavik_Recovery-$version-win64/$exe" 0x20
+done
+
 # --- Debian package ---------------------------------------------------------------------------
 deb=$linux/packages/tavik-recovery_${version}_amd64.deb
 check "deb: tavik-recovery_${version}_amd64.deb built" test -f "$deb"
@@ -187,6 +206,35 @@ lintian --fail-on error,warning "$deb" >"$lintian_log" 2>&1
 status=$?
 grep -E '^[EW]:' "$lintian_log" | sed 's/^/     lintian: /'
 check "deb: lintian reports no errors and no warnings" test "$status" -eq 0
+# Debian's hardening, as lintian judges it (no hardening-no-* tag, pedantic and informational
+# tags included: fortified calls, PIE, relro, bindnow), and the stack protector, which lintian no
+# longer looks for.
+lintian --pedantic -I --fail-on none "$deb" >"$scratch/lintian-all.log" 2>&1
+status=$?
+grep 'hardening' "$scratch/lintian-all.log" | sed 's/^/     lintian: /'
+check "deb: lintian --pedantic -I reports no hardening tag" \
+    eval '[ $status -eq 0 ] && ! grep -q hardening "$scratch/lintian-all.log"'
+# The one override (packaging/lintian-overrides) holds only while the runner's calls of functions
+# with fortified variants are the ones it explains.
+check "deb: lintian's overrides hide one hardening tag, the runner's explained one" test \
+    "$(zgrep -h hardening "$root/usr/share/lintian/overrides/tavik-recovery" 2>&1 | grep -v '^#')" \
+    = "tavik-recovery: hardening-no-fortify-functions [usr/bin/tavik-recovery-cli]"
+unfortified=$(comm -12 \
+    <(readelf --dyn-syms -W "$root/usr/bin/tavik-recovery-cli" 2>/dev/null |
+        awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' | sort -u) \
+    <(grep -v '^#' /usr/share/lintian/data/binaries/hardened-functions | grep . | sort -u) |
+    tr '\n' ' ')
+check "deb: the runner calls no function with a fortified variant but read, confstr, vsnprintf" \
+    test "$unfortified" = "confstr read vsnprintf "
+for program in tavik-recovery tavik-recovery-cli; do
+    check "deb: $program is position-independent, bound now, with read-only relocations" eval '
+        readelf -hdlW "$root/usr/bin/$program" 2>/dev/null >"$scratch/$program.elf" &&
+        grep -q "Type:[[:space:]]*DYN" "$scratch/$program.elf" &&
+        grep -q "GNU_RELRO" "$scratch/$program.elf" &&
+        grep -Eq "\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW" "$scratch/$program.elf"'
+    check "deb: $program has a stack protector" \
+        has "$(readelf --dyn-syms -W "$root/usr/bin/$program" 2>&1)" ' __stack_chk_fail@'
+done
 # Each status is taken at once: inside check, $? would be that of its own commands.
 output=$("$root/usr/bin/tavik-recovery-cli" --help 2>&1)
 status=$?

@@ -16,8 +16,9 @@ struct DialogActions {
     RunServices services;
     // What Start does before the focus moves to the log; false when no run could be started.
     std::function<bool(const std::shared_ptr<RunState>&)> start;
-    // What Install Driver does; returns at once.
-    std::function<void()> installDriver;
+    // What Install Driver does, given the state in which to show what became of it; returns at
+    // once.
+    std::function<void(const std::shared_ptr<RunState>&)> installDriver;
     // Shown every window call of the dialog's runs as well (a transcript); may be null.
     std::shared_ptr<Window> echo = nullptr;
 };

@@ -19,10 +19,19 @@ void RunState::AppendLocked(const CString& strText, bool bShowSetupSuffix) {
     ResetIdle();
     FocusLog();
     m_strLog += strText;
-    CString strShown = m_strLog;
-    if (bShowSetupSuffix) strShown += LoadText(IDS_SETUP_SUFFIX);
+    m_strShown = m_strLog;
+    if (bShowSetupSuffix) m_strShown += LoadText(IDS_SETUP_SUFFIX);
     if (auto window = CurrentWindow()) {
-        window->SetLogText(strShown);
+        window->SetLogText(m_strShown);
+        window->ScrollLogToEnd();
+    }
+}
+
+void RunState::ShowNote(const CString& strNote) {
+    std::lock_guard<std::mutex> lock(m_logLock);
+    m_strShown = m_strShown.IsEmpty() ? strNote : m_strShown + "\r\n" + strNote;
+    if (auto window = CurrentWindow()) {
+        window->SetLogText(m_strShown);
         window->ScrollLogToEnd();
     }
 }

@@ -136,5 +136,5 @@ void CR58_QN_RecoveryDlg::OnBnClickedStart() {
 }
 
 void CR58_QN_RecoveryDlg::OnBnClickedInstallDriver() {
-    if (m_actions.installDriver) m_actions.installDriver();
+    if (m_actions.installDriver) m_actions.installDriver(m_state);
 }

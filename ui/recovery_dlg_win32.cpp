@@ -121,7 +121,7 @@ void CR58_QN_RecoveryDlg::OnBnClickedStart() {
     m_editLog.SetFocus();
 }
 
-void CR58_QN_RecoveryDlg::OnBnClickedInstallDriver() { m_actions.installDriver(); }
+void CR58_QN_RecoveryDlg::OnBnClickedInstallDriver() { m_actions.installDriver(m_state); }
 
 LRESULT CR58_QN_RecoveryDlg::OnWindowCall(WPARAM wParam, LPARAM lParam) {
     return m_window->Perform(wParam, lParam);

@@ -28,6 +28,8 @@ std::shared_ptr<Window> RunState::CurrentWindow() const {
 }
 
 void RunState::ShowText(const CString& strText) {
+    std::lock_guard<std::mutex> lock(m_logLock);
+    m_strShown = strText;
     if (auto window = CurrentWindow()) window->SetLogText(strText);
 }
 

@@ -47,6 +47,10 @@ class RunState {
     // The run's end: forgets its log (the window keeps showing it), then stops the watchdog.
     void EndRun();
     CString GetLog() const;
+    // Shows strNote below what a run last showed in the log box (alone when none has), without
+    // making it part of a run's log: what became of Install Driver, which belongs to no run. A
+    // run's next text replaces it.
+    void ShowNote(const CString& strNote);
 
     // One watchdog tick: adds 1 unless the counter is negative. Returns the new count, or the
     // negative value left untouched.
@@ -76,6 +80,7 @@ class RunState {
 
     mutable std::mutex m_logLock;  // one append, build and show at a time
     CString m_strLog;
+    CString m_strShown;  // what the window was last given, guarded by m_logLock
 };
 
 // The thread parameter block: what the worker and the watchdog receive.

@@ -267,9 +267,9 @@ def main():
     check(magic == want_magic, f"optional header magic {magic:#x}, expected {want_magic:#x}")
     check(subsystem == 2, f"subsystem {subsystem}, expected 2 (GUI)")
     # The runtime is linked in: only the system's own libraries are imported (bcrypt: the
-    # images' SHA-256 from CNG).
+    # images' SHA-256 from CNG; advapi32: the stack protector's random guard value).
     system_dlls = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "winmm.dll",
-                   "msvcrt.dll", "bcrypt.dll"}
+                   "msvcrt.dll", "bcrypt.dll", "advapi32.dll"}
     check(set(imports) <= system_dlls, f"imports other libraries: {sorted(set(imports) - system_dlls)}")
     # Looked up by name at run time, so that systems without it still start the program.
     check(all("IsWow64Process" not in names for names in imports.values()),

@@ -2,6 +2,7 @@
 // and the version is the project's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,32 @@ TEST(ManualPageTest, EveryOptionOfTheManualIsUnderstood) {
         EXPECT_EQ(parsed.error, "") << name << " is in the manual page but not understood";
     }
     EXPECT_GE(options, 6);
+}
+
+// The text from the first start after at up to the first end after that, or "".
+std::string Between(const std::string& text, const std::string& start, const std::string& end) {
+    const std::size_t from = text.find(start);
+    if (from == std::string::npos) return {};
+    return text.substr(from, text.find(end, from + start.size()) - from);
+}
+
+// The rule opens every device with a fastboot interface, to the user at the seat alone: both
+// texts say so, and neither promises a Tavik QM to every user of the computer.
+TEST(ManualPageTest, TheUdevRuleIsDescribedAsWhatItDoes) {
+    std::string help = Between(cli::kUsage, "  --install-udev-rule\n", "  --help");
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    const std::string manual = Between(ManualText(), ".B --install-udev-rule\n", ".TP");
+    for (const std::string& text : {help, manual}) {
+        ASSERT_FALSE(text.empty());
+        std::string words;
+        for (char c : text) {
+            if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+        }
+        EXPECT_NE(words.find("the user at the seat"), std::string::npos) << words;
+        EXPECT_NE(words.find("any USB device"), std::string::npos) << words;
+        EXPECT_NE(words.find("fastboot interface"), std::string::npos) << words;
+        EXPECT_EQ(words.find("users reach"), std::string::npos) << words;
+    }
 }
 
 TEST(ManualPageTest, VersionIsTheProjects) {

@@ -9,6 +9,7 @@
 
 #include "cli/setup_check.h"
 #include "fastboot/command_runner.h"
+#include "platform/program_file.h"
 
 namespace {
 
@@ -122,6 +123,61 @@ TEST(SystemFastbootTest, PathEntriesThatCannotRunArePassedOver) {
                .c_str(),
            1);
     EXPECT_EQ(fastboot::RunCommand("fastboot\\fastboot devices", "").str(), "third devices\n");
+}
+
+struct RelativeEntryCase {
+    const char* name;
+    const char* path;     // PATH, with BIN for the absolute folder of the system's fastboot
+    const char* planted;  // a fastboot of the working folder's, relative to it
+    const char* output;   // what "fastboot\fastboot devices" prints
+    friend void PrintTo(const RelativeEntryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RelativePathEntryTest : public ::testing::TestWithParam<RelativeEntryCase> {};
+
+// ".", "bin" and the like name folders relative to wherever the tool works, which is the folder
+// the user fills: a file there is never "the system's fastboot".
+TEST_P(RelativePathEntryTest, OnlyAbsoluteFoldersOfPathAreSearched) {
+    const RelativeEntryCase& c = GetParam();
+    FallbackFolder folder(std::string("fallback-relative-") + c.name);
+    WriteStub(c.planted, "planted");
+    WriteStub(folder.Bin() / "fastboot", "system");
+    std::string path = c.path;
+    const std::size_t bin = path.find("BIN");
+    if (bin != std::string::npos) path.replace(bin, 3, folder.Bin().string());
+    setenv("PATH", path.c_str(), 1);
+
+    EXPECT_EQ(fastboot::RunCommand("fastboot\\fastboot devices", "").str(), c.output);
+    if (bin != std::string::npos) {
+        EXPECT_EQ(cli::FastbootInUse(), "Using the system's fastboot, " +
+                                            (folder.Bin() / "fastboot").string() +
+                                            ": the folder has no fastboot/fastboot.");
+    } else {
+        EXPECT_EQ(cli::FastbootInUse(), "");
+        const std::vector<std::string> problems = cli::CheckSetup();
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.front(), "fastboot cannot be started: fastboot/fastboot is missing");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RelativePathEntryTest,
+    ::testing::Values(RelativeEntryCase{"dot_first", ".:BIN", "./fastboot", "system devices\n"},
+                      RelativeEntryCase{"dot_slash", "./:BIN", "./fastboot", "system devices\n"},
+                      RelativeEntryCase{"relative_folder", "bin:BIN", "bin/fastboot",
+                                        "system devices\n"},
+                      RelativeEntryCase{"parent_folder", "../work/tools:BIN", "tools/fastboot",
+                                        "system devices\n"},
+                      RelativeEntryCase{"dot_alone", ".", "./fastboot", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without PATH the system's default path is searched, as the shell and execvp do; /bin/echo
+// stands in for fastboot there.
+TEST(SystemFastbootTest, WithoutPathTheDefaultPathIsSearched) {
+    FallbackFolder folder("fallback-unset");
+    unsetenv("PATH");
+    EXPECT_EQ(fastboot::RunCommand("fastboot\\echo found", "").str(), "found\n");
+    EXPECT_EQ(platform::ProgramToRun("fastboot/echo"), "/bin/echo");
 }
 
 }  // namespace

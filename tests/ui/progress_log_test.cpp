@@ -124,6 +124,34 @@ TEST_F(ProgressLogTest, TextPutInDirectlyIsReplacedByTheNextAppend) {
     EXPECT_EQ(window->Text(), "ab.. Setup.");
 }
 
+// What became of Install Driver shows below whatever a run last showed, touches neither the
+// run's log nor its watchdog, and the run's next text replaces it.
+TEST_F(ProgressLogTest, ANoteShowsBelowTheLogWithoutJoiningIt) {
+    state.ShowNote("Installed.");
+    EXPECT_EQ(window->Text(), "Installed.") << "no run has shown anything yet";
+    state.ShowText("Please connect.\r\nNo permission.");
+    state.m_nIdleSeconds = 7;
+    state.ShowNote("The udev rule was not installed.");
+    EXPECT_EQ(window->Text(),
+              "Please connect.\r\nNo permission.\r\nThe udev rule was not installed.");
+    EXPECT_EQ(events->Events().back(), "scroll");
+    state.ShowText("Connected");
+    EXPECT_EQ(window->Text(), "Connected");
+    state.AppendLog("[1 of 10] Resizing partition.", true);
+    state.ShowNote("Installed.");
+    EXPECT_EQ(window->Text(), "[1 of 10] Resizing partition... Setup.\r\nInstalled.");
+    EXPECT_EQ(state.GetLog().str(), "[1 of 10] Resizing partition.");
+    EXPECT_EQ(state.m_nIdleSeconds.load(), 0) << "only the append reset the counter";
+    state.m_nIdleSeconds = 7;
+    state.ShowNote("again");
+    EXPECT_EQ(state.m_nIdleSeconds.load(), 7);
+    state.AppendLog("Completed.", false);
+    state.EndRun();
+    state.ShowNote("Installed.");
+    EXPECT_EQ(window->Text(), "[1 of 10] Resizing partition.Completed.\r\nInstalled.");
+    EXPECT_TRUE(state.GetLog().IsEmpty());
+}
+
 TEST_F(ProgressLogTest, AfterDetachNothingReachesTheWindowButTheLogGrows) {
     state.AppendLog("a", false);
     state.DetachWindow();

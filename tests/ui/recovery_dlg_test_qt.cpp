@@ -60,12 +60,13 @@ struct Presses {
 };
 
 ui::DialogActions CountingActions(Presses& presses) {
-    return ui::DialogActions{{},
-                             [&presses](const std::shared_ptr<ui::RunState>&) {
-                                 ++presses.nStarts;
-                                 return true;
-                             },
-                             [&presses] { ++presses.nDriverInstalls; }};
+    return ui::DialogActions{
+        {},
+        [&presses](const std::shared_ptr<ui::RunState>&) {
+            ++presses.nStarts;
+            return true;
+        },
+        [&presses](const std::shared_ptr<ui::RunState>&) { ++presses.nDriverInstalls; }};
 }
 
 // Runs background on a thread of its own while this (the GUI) thread handles its events, as the
@@ -246,6 +247,27 @@ TEST(QtRecoveryDialog, InstallDriverDoesWhatTheProgramHandsIn) {
     EXPECT_EQ(presses.nDriverInstalls, 2);
     EXPECT_EQ(presses.nStarts, 0);
     EXPECT_EQ(ControlsOf(dlg).log->toPlainText(), "Tavik QM Recovery Tool");
+}
+
+// Install Driver gets the dialog's state, and a note shown in it from another thread, as the
+// install reports its outcome, reaches the log box.
+TEST(QtRecoveryDialog, InstallDriversOutcomeShowsInTheLogBox) {
+    std::shared_ptr<ui::RunState> given;
+    Presses presses;
+    ui::DialogActions actions = CountingActions(presses);
+    actions.installDriver = [&given](const std::shared_ptr<ui::RunState>& state) { given = state; };
+    CR58_QN_RecoveryDlg dlg(std::move(actions));
+    dlg.show();
+    QTest::mouseClick(ControlsOf(dlg).driver, Qt::LeftButton);
+    ASSERT_TRUE(given);
+    WhileHandlingEvents([&given] {
+        given->ShowNote(
+            "The udev rule was not installed: no polkit authentication agent.\r\n  "
+            "tavik-recovery-cli --install-udev-rule");
+    });
+    EXPECT_EQ(ControlsOf(dlg).log->toPlainText(),
+              "The udev rule was not installed: no polkit authentication agent.\n  "
+              "tavik-recovery-cli --install-udev-rule");
 }
 
 TEST(QtRecoveryDialog, OnlyTheGuiThreadsFocusRequestMovesTheFocus) {

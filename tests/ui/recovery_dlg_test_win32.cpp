@@ -37,7 +37,7 @@ ui::DialogActions RecordingActions(ActionCalls& calls) {
             calls.starts.push_back(state.get());
             return true;
         },
-        [&calls] { ++calls.driverInstalls; }};
+        [&calls](const std::shared_ptr<ui::RunState>&) { ++calls.driverInstalls; }};
 }
 
 BOOL CALLBACK KeepDialogWindow(HWND hWnd, LPARAM lParam) {
