@@ -296,8 +296,8 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
         std::make_shared<DeviceRunner>(console, path),
         [window = run->window] { return window->WaitForEnd({}).step; });
     run->sound = BenchSound::ForDevice(m_sound);
-    auto state =
-        std::make_shared<ui::RunState>(window, ui::RunServices{m_clock, run->sound, run->runner, m_images});
+    auto state = std::make_shared<ui::RunState>(
+        window, ui::RunServices{m_clock, run->sound, run->runner, m_images});
     if (!recovery::StartRun(state)) {
         device.ending = "not recovered: the run could not be started";
         m_view.Note(path + ": " + device.ending + ".");

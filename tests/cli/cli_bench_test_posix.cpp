@@ -84,9 +84,10 @@ TEST(CliBenchTest, RecoversThreeDevicesAtOnceOneFailingAtStepSix) {
                         "usb:1-3: [7 of 10] Flashing ramdisk... Finished.\n"))
             << out;
         // Other devices' lines may come between.
-        EXPECT_TRUE(InOrder(out, {"usb:1-3: Error : Flashing failed.\n",
-                                  "usb:1-3: fastboot said, for fastboot\\fastboot flash kernel "
-                                  ".\\fastboot_images\\r58-kernel:\n"}))
+        EXPECT_TRUE(
+            InOrder(out, {"usb:1-3: Error : Flashing failed.\n",
+                          "usb:1-3: fastboot said, for fastboot\\fastboot -s usb:1-3 flash kernel "
+                          ".\\fastboot_images\\r58-kernel:\n"}))
             << out;
         const std::string summary =
             "Summary: 2 completed, 1 failed.\n  usb:1-1: completed\n  usb:1-2: completed\n"

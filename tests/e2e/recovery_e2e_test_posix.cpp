@@ -62,8 +62,8 @@ class ProgramOnX : public ::testing::Test {
         // The caption names the folder the run works in.
         const std::string strWindow =
             WaitForWindow(app->Pid(), "^Tavik QM Recovery Tool .+", std::chrono::minutes(1));
-        ASSERT_FALSE(strWindow.empty()) << "the program's window did not show; output: "
-                                        << app->Output();
+        ASSERT_FALSE(strWindow.empty())
+            << "the program's window did not show; output: " << app->Output();
         ASSERT_TRUE(Focus(strWindow, std::chrono::minutes(1)));
     }
 

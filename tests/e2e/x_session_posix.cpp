@@ -87,8 +87,8 @@ bool Running(pid_t pid) {
     return WaitUntil(
         [&] {
             Xdotool({"key", "Escape"});
-            return static_cast<bool>(
-                WaitUntil([&] { return !Running(pid); }, "the program to end", std::chrono::seconds(1)));
+            return static_cast<bool>(WaitUntil([&] { return !Running(pid); }, "the program to end",
+                                               std::chrono::seconds(1)));
         },
         "Escape to end the program", limit);
 }
