@@ -7,11 +7,31 @@
 #include "platform/program_file.h"
 
 namespace testing_support {
+namespace {
+
+// A test may leave a file read-only, which Windows will not remove as it is: every entry is
+// made writable first, so that the next run starts afresh.
+void RemoveScratch(const std::filesystem::path& root, std::error_code& error) {
+    for (auto entry = std::filesystem::recursive_directory_iterator(root, error);
+         !error && entry != std::filesystem::recursive_directory_iterator();
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (entry->is_symlink(ignored)) continue;
+        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    error.clear();
+    std::filesystem::remove_all(root, error);
+}
+
+}  // namespace
 
 UserFolderCopy::UserFolderCopy(const std::string& name)
     : m_previous(std::filesystem::current_path()),
       m_root(std::filesystem::path(TAVIK_SCRATCH_DIR) / name) {
-    std::filesystem::remove_all(m_root);
+    std::error_code error;
+    RemoveScratch(m_root, error);
+    if (error) throw std::filesystem::filesystem_error("cannot remove", m_root, error);
     std::filesystem::create_directories(m_root.parent_path());
     std::filesystem::copy(TAVIK_USER_FOLDER, m_root, std::filesystem::copy_options::recursive);
     std::filesystem::remove(m_root / "fastboot" / "calls.log");
@@ -22,7 +42,7 @@ UserFolderCopy::UserFolderCopy(const std::string& name)
 UserFolderCopy::~UserFolderCopy() {
     std::filesystem::current_path(m_previous);
     std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    RemoveScratch(m_root, ignored);
 }
 
 std::filesystem::path UserFolderCopy::Fastboot() const {
