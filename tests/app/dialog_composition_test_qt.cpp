@@ -43,11 +43,3 @@ TEST(DialogComposition, ImageThatDoesNotMatchEndsTheRunBeforeTheDevicePrompt) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // No display needed: the offscreen platform, unless the caller chose one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
