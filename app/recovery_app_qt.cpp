@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +55,24 @@ void HoldOrFail(QtMsgType type, const QMessageLogContext& context, const QString
     g_heldMessages->push_back(qFormatLogMessage(type, context, message));
 }
 
+// Whether WAYLAND_DISPLAY names a socket that is there. Asked first, because the Wayland client
+// library writes its own complaint to stderr when it cannot even look for one.
+bool WaylandSocketThere() {
+    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty()) return false;
+    if (name.startsWith('/')) return QFileInfo::exists(QFile::decodeName(name));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(QFile::decodeName(runtime + '/' + name));
+}
+
 // Opens the display: Wayland natively where the session has one, else X11 (XWayland too).
 std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        if (WaylandSocketThere()) {
             qputenv("QT_QPA_PLATFORM", "wayland;xcb");
-        } else if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        } else if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        } else {
             SayNoDisplay();
             return nullptr;
         }

@@ -193,10 +193,10 @@ std::string UserName(uid_t uid) {
     return "user " + std::to_string(uid);
 }
 
-// Why pkexec must not be handed program: the first of it and the folders above it, up to "/",
-// that someone other than root may change, which could swap the program between pkexec's check
-// and its start. "" when there is none.
-std::string NotRootsAlone(const fs::path& program, uid_t administrator) {
+// Why pkexec must not be handed program: the first of it and the folders above it, up to the
+// system's root top, that someone other than root may change, which could swap the program
+// between pkexec's check and its start. "" when there is none.
+std::string NotRootsAlone(const fs::path& program, uid_t administrator, const fs::path& top) {
     for (fs::path at = program;; at = at.parent_path()) {
         struct stat info {};
         if (lstat(at.c_str(), &info) != 0) return at.string() + ": " + ErrnoText();
@@ -207,7 +207,7 @@ std::string NotRootsAlone(const fs::path& program, uid_t administrator) {
         if (info.st_mode & (S_IWGRP | S_IWOTH)) {
             return "others than its owner may change " + at.string();
         }
-        if (at == at.parent_path()) return {};
+        if (at == top || at == at.parent_path()) return {};
     }
 }
 
@@ -230,7 +230,10 @@ int InstallThroughPkexec(const UdevSystem& system, std::ostream& out) {
         SayRunAsRoot(out, system.cli);
         return kUdevRuleNotInstalled;
     }
-    const std::string unsafe = NotRootsAlone(program, system.administrator);
+    std::error_code rootError;
+    const fs::path top = fs::canonical(system.root, rootError);
+    const std::string unsafe =
+        NotRootsAlone(program, system.administrator, rootError ? fs::path("/") : top);
     if (!unsafe.empty()) {
         out << kNotInstalled << "pkexec runs only a program that root alone may change, and "
             << unsafe << ". ";

@@ -62,8 +62,10 @@ check_zip() {
     cli=$(file -b "$top/tavik-recovery-cli.exe" 2>&1)
     check "$bits: Tavik_Recovery.exe is $format GUI" has "$exe" "^$format executable (GUI)"
     check "$bits: Tavik_Recovery.exe is stripped" has "$exe" "stripped"
-    check "$bits: Tavik_Recovery.exe is at most 1 MB" \
-        test "$(stat -c %s "$top/Tavik_Recovery.exe")" -le 1048576
+    # The C++ runtime is linked in; std::filesystem, which the image check uses, brings its
+    # locale and character conversions along (about 1 MB of the size).
+    check "$bits: Tavik_Recovery.exe is at most 2 MB" \
+        test "$(stat -c %s "$top/Tavik_Recovery.exe")" -le 2097152
     check "$bits: tavik-recovery-cli.exe is a $format console program" \
         has "$cli" "^$format executable (console)"
     check "$bits: tavik-recovery-cli.exe is stripped" has "$cli" "stripped"

@@ -149,6 +149,9 @@ TEST_F(DialogStart, WithoutADisplayItSaysSoInOneLineWithAStatusOfItsOwn) {
         {"a Wayland display that cannot be opened", nullptr, "no-such-wayland",
          "and WAYLAND_DISPLAY no-such-wayland cannot be opened"},
     };
+    // As on a text console without a login session; with Qt's Wayland plugin installed, the
+    // Wayland client library then has its own say unless the program asks first.
+    unsetenv("XDG_RUNTIME_DIR");
     for (const auto& c : cases) {
         c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
         c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
