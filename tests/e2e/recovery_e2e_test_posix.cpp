@@ -55,6 +55,13 @@ class ProgramOnX : public ::testing::Test {
     void Open(const std::string& strScenario) {
         folder.Scenario(strScenario);
         unsetenv("QT_QPA_PLATFORM");
+        // A home of the case's own: the program keeps a transcript of each run there, and must
+        // neither fill the user's nor share one with a case running beside it.
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_STATE_HOME");
         std::filesystem::current_path(folder.Root().parent_path());
         app = std::make_unique<testing_support::Child>(
             std::vector<std::string>{(folder.Root() / "tavik-recovery").string()});
@@ -71,6 +78,8 @@ class ProgramOnX : public ::testing::Test {
     testing_support::UserFolderCopy folder{
         std::string("e2e-qt-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::unique_ptr<testing_support::Child> app;
+    const std::filesystem::path home =
+        folder.Root().parent_path() / (folder.Root().filename().string() + "-home");
 };
 
 const std::string kKernel = "fastboot/fastboot flash kernel ./fastboot_images/r58-kernel";

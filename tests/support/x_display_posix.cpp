@@ -70,8 +70,17 @@ PrivateXDisplay::PrivateXDisplay() {
 
 PrivateXDisplay::~PrivateXDisplay() {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
+    // Asked first, so that it removes its lock file and socket for the next server.
+    kill(m_pid, SIGTERM);
+    const Deadline deadline(std::chrono::seconds(10));
+    while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        if (deadline.Passed()) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            return;
+        }
+        usleep(10000);
+    }
 }
 
 }  // namespace testing_support
