@@ -410,7 +410,9 @@ TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) 
                      " | tee /dev/null >/dev/null",
                  kCli[0]},
                 kTerminalJob);
-    ASSERT_TRUE(WaitUntil([&] { return Has(FileText(transcript), " flash kernel "); },
+    // Once the simulator has the call, fastboot runs in its own process group, out of the
+    // terminal's reach: the transcript's line comes a moment before that.
+    ASSERT_TRUE(WaitUntil([&] { return Has(folder.CallLog(), " flash kernel "); },
                           "the kernel write to begin"));
     shell.SignalGroup(SIGINT);
     shell.Finish();
