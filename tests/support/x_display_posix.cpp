@@ -70,17 +70,8 @@ PrivateXDisplay::PrivateXDisplay() {
 
 PrivateXDisplay::~PrivateXDisplay() {
     if (m_pid <= 0) return;
-    // Asked first, so that it removes its lock file and socket for the next server.
-    kill(m_pid, SIGTERM);
-    const Deadline deadline(std::chrono::seconds(10));
-    while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
-        if (deadline.Passed()) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            return;
-        }
-        usleep(10000);
-    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
 }
 
 }  // namespace testing_support
