@@ -62,6 +62,35 @@ counts() {
     echo "$ran $((total - ran - skipped)) $skipped"
 }
 
+# The cases of a JUnit report that count as failed, each with the end of its output: CI shows
+# only the end of this script's output, so the failures are told again just above the summary.
+failed_cases() {
+    [ -s "$1" ] || { echo "--- no test report"; return; }
+    awk -v keep=25 '
+        function tell(   i) {
+            if (status == "run" || skipped) return
+            print "--- " name " (" status ")"
+            for (i = (n > keep ? n - keep : 0); i < n; i++) print out[i]
+        }
+        /<testcase / {
+            match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+            match($0, /status="[^"]*"/); status = substr($0, RSTART + 8, RLENGTH - 9)
+            skipped = 0; n = 0; inside = 0
+            if ($0 ~ /\/>[ \t]*$/) tell()
+            next
+        }
+        /<skipped message="SKIP_/ { skipped = 1 }
+        /<system-out>/ { inside = 1; sub(/.*<system-out>/, "") }
+        inside {
+            if (sub(/<\/system-out>.*/, "")) inside = 0
+            gsub(/&lt;/, "<"); gsub(/&gt;/, ">"); gsub(/&quot;/, "\""); gsub(/&amp;/, "\\&")
+            out[n++] = $0
+            next
+        }
+        /<\/testcase>/ { tell() }
+    ' "$1"
+}
+
 # Runs a preset's tests in the background: its output, report and time go to $logs.
 test_preset() {
     local preset=$1 start status=0
@@ -136,6 +165,11 @@ if [ -n "${tester[fuzz]:-}" ] && [ -s "$fuzz_log" ]; then
     summary+=("fuzz runs: ${runs:-none}")
 fi
 
+for preset in "${presets[@]}"; do
+    [ -n "${tester[$preset]:-}" ] || continue
+    read -r p f s < <(counts "$logs/$preset.xml")
+    [ "$f" -eq 0 ] || { echo "=== $preset: what failed"; failed_cases "$logs/$preset.xml"; }
+done
 echo
 printf '%s\n' "${summary[@]}"
 echo "tests: $passed passed, $failed failed, $skipped skipped; $(minutes $(($(date +%s) - started))) in all"

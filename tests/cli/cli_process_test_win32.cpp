@@ -238,7 +238,8 @@ TEST(CliWindowsTest, ClosedConsoleLeavesTheEndingAndFastbootAtItsWrite) {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CtrlRoutine")));
     if (!ctrlRoutine) GTEST_SKIP() << "this system's kernel32 has no CtrlRoutine to close with";
     UserFolderCopy folder("windows-closed");
-    folder.Scenario("hang kernel 5\n");
+    // Long enough that the close, on a busy machine, still finds the write under way.
+    folder.Scenario("hang kernel 15\n");
     const std::filesystem::path transcript = folder.Root() / "run.log";
     Runner runner(folder.Root(), L"--log \"" + transcript.wstring() + L"\"", {});
     ASSERT_TRUE(runner.Started());
@@ -261,7 +262,7 @@ TEST(CliWindowsTest, ClosedConsoleLeavesTheEndingAndFastbootAtItsWrite) {
     EXPECT_TRUE(EndsWith(written, " " + ending + "\n")) << written;
     // Its hold ran its course: fastboot was not ended with the runner.
     EXPECT_TRUE(Within([&] {
-        return ReadFile(folder.Root() / "fastboot" / "holds.log").rfind("kernel 5 ", 0) == 0;
+        return ReadFile(folder.Root() / "fastboot" / "holds.log").rfind("kernel 15 ", 0) == 0;
     })) << "waited 60 s for fastboot to finish the kernel write";
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/deadline.h"
 #include "ui/resource_ids.h"
 
 namespace e2e {
@@ -67,7 +68,8 @@ AppSession::AppSession(const std::string& strScenario, const std::string& strArg
     }
     ::AssignProcessToJobObject(m_hJob, m_process.hProcess);
     ::ResumeThread(m_process.hThread);
-    WaitUntil([this] { return (m_hDialog = FindDialog()) != nullptr; }, 20s);
+    WaitUntil([this] { return (m_hDialog = FindDialog()) != nullptr; },
+              testing_support::kWaitLimit);
 }
 
 AppSession::~AppSession() {

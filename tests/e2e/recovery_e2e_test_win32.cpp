@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "tests/e2e/app_session_win32.h"
+#include "tests/support/deadline.h"
 #include "ui/recovery_window_win32.h"
 #include "ui/resource_ids.h"
 
 namespace e2e {
 namespace {
+
+using testing_support::kWaitLimit;
 
 constexpr const char* kPrompt = "Please connect a Tavik QM in fastboot mode.";
 
@@ -76,7 +79,7 @@ TEST(RecoveryProgram, OpensWithItsTextsAndTheFocusInTheLog) {
     EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");
 
     app.Click(IDCANCEL);
-    ASSERT_TRUE(app.WaitForExit(10s));
+    ASSERT_TRUE(app.WaitForExit(kWaitLimit)) << "the program did not end";
     EXPECT_EQ(app.ExitCode(), 0u);
     HKEY hKey = nullptr;
     EXPECT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Local AppWizard-Generated Applications",
@@ -89,12 +92,15 @@ TEST(RecoveryProgram, EnterRunsTheWholeRecoveryToCompleted) {
     AppSession app("reboot-absent 2\n");
     ASSERT_TRUE(app.Opened());
     app.PressKey(VK_RETURN);
-    ASSERT_TRUE(AppSession::WaitUntil([&] { return !app.IsEnabled(IDOK); }, 10s));
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return !app.IsEnabled(IDOK); }, kWaitLimit))
+        << "Start was not disabled";
     EXPECT_FALSE(app.IsEnabled(IDC_INSTALL_DRIVER));
 
     const std::string strExpected = StepLines(10) + "Reboot device.\r\nCompleted.";
     ASSERT_TRUE(app.WaitForLog(strExpected, 90s)) << app.Text(IDC_LOG_EDIT);
-    ASSERT_TRUE(AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, 5s));
+    ASSERT_TRUE(
+        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
+        << "the buttons were not enabled again";
     EXPECT_EQ(app.Caption(), "Tavik QM Recovery Tool");
     // The run's own focus requests come from its threads and leave the focus where Start put it.
     EXPECT_EQ(app.FocusedControlId(), IDC_LOG_EDIT);
@@ -112,7 +118,9 @@ TEST(RecoveryProgram, FailedStepSkipsTheRestAndReportsTheFailure) {
 
     const std::string strExpected = StepLines(10) + "Error : Flashing failed.";
     ASSERT_TRUE(app.WaitForLog(strExpected, 90s)) << app.Text(IDC_LOG_EDIT);
-    ASSERT_TRUE(AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, 5s));
+    ASSERT_TRUE(
+        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
+        << "the buttons were not enabled again";
 
     // No command after the refused one, and no closing reboot.
     std::vector<std::string> expected = CallsThroughReboot();
@@ -132,7 +140,9 @@ TEST(RecoveryProgram, ImageThatDoesNotMatchItsManifestSendsNothingToTheDevice) {
         "fastboot_images/bl/bl1.bin does not match its SHA-256 in fastboot_images/SHA256SUMS\r\n"
         "Error : Images not verified. Nothing was sent to the device.";
     ASSERT_TRUE(app.WaitForLog(strExpected, 60s)) << app.Text(IDC_LOG_EDIT);
-    ASSERT_TRUE(AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, 5s));
+    ASSERT_TRUE(
+        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
+        << "the buttons were not enabled again";
     EXPECT_EQ(app.FileLines("fastboot\\calls.log"), std::vector<std::string>{})
         << "no flash, erase or reboot, not even a listing";
 }
@@ -151,7 +161,7 @@ TEST(RecoveryProgram, DisabledButtonsAndKeysDoNothingWhileFlashing) {
             const std::vector<std::string> calls = app.FileLines("fastboot\\calls.log");
             return !calls.empty() && calls.back() == strKernel;
         },
-        10s));
+        kWaitLimit));
     const std::size_t nCalls = app.FileLines("fastboot\\calls.log").size();
 
     app.Click(IDOK);
@@ -172,13 +182,13 @@ TEST(RecoveryProgram, ExitClosesTheProgramWhileWaitingForTheDevice) {
     AppSession app("devices none\n");
     ASSERT_TRUE(app.Opened());
     app.Click(IDOK);
-    ASSERT_TRUE(app.WaitForLog(kPrompt, 10s)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(app.WaitForLog(kPrompt, kWaitLimit)) << app.Text(IDC_LOG_EDIT);
     ASSERT_TRUE(AppSession::WaitUntil(
-        [&] { return app.FileLines("fastboot\\calls.log").size() >= 2; }, 10s));
+        [&] { return app.FileLines("fastboot\\calls.log").size() >= 2; }, kWaitLimit));
     EXPECT_TRUE(ButtonsEnabled(app, false, false, true));
 
     app.Click(IDCANCEL);
-    ASSERT_TRUE(app.WaitForExit(5s));
+    ASSERT_TRUE(app.WaitForExit(kWaitLimit)) << "the program did not end";
     EXPECT_EQ(app.ExitCode(), 0u);
 }
 
@@ -187,10 +197,10 @@ TEST(RecoveryProgram, InstallDriverStartsTheX64InstallerOncePerClick) {
     ASSERT_TRUE(app.Opened());
     app.Click(IDC_INSTALL_DRIVER);
     ASSERT_TRUE(AppSession::WaitUntil(
-        [&] { return app.FileLines("usb_driver\\started.log").size() == 1; }, 15s));
+        [&] { return app.FileLines("usb_driver\\started.log").size() == 1; }, kWaitLimit));
     app.Click(IDC_INSTALL_DRIVER);
     ASSERT_TRUE(AppSession::WaitUntil(
-        [&] { return app.FileLines("usb_driver\\started.log").size() == 2; }, 15s));
+        [&] { return app.FileLines("usb_driver\\started.log").size() == 2; }, kWaitLimit));
 
     EXPECT_EQ(app.FileLines("usb_driver\\started.log"),
               (std::vector<std::string>{"DPInst_x64.exe", "DPInst_x64.exe"}));
@@ -209,10 +219,11 @@ TEST(RecoveryProgram, ClosingAStalledRunAfterTheWatchdogReleasesExitEndsAtOnce) 
     ASSERT_TRUE(app.Settle()) << "the dialog closed while Exit was disabled";
 
     // Sixty seconds without progress release Exit; the run itself stays stalled.
-    ASSERT_TRUE(AppSession::WaitUntil([&] { return app.IsEnabled(IDCANCEL); }, 75s));
+    ASSERT_TRUE(AppSession::WaitUntil([&] { return app.IsEnabled(IDCANCEL); }, 60s + kWaitLimit))
+        << "the watchdog did not release Exit";
     EXPECT_FALSE(app.IsEnabled(IDOK));
     app.RequestClose();
-    ASSERT_TRUE(app.WaitForExit(5s)) << "the program did not end";
+    ASSERT_TRUE(app.WaitForExit(kWaitLimit)) << "the program did not end";
     EXPECT_EQ(app.ExitCode(), 0u);
 }
 
@@ -240,7 +251,7 @@ TEST(RecoveryProgram, ForeignWindowCallMessagesNeitherCrashNorAct) {
     EXPECT_TRUE(ButtonsEnabled(app, true, true, true));
 
     app.Click(IDCANCEL);
-    ASSERT_TRUE(app.WaitForExit(10s));
+    ASSERT_TRUE(app.WaitForExit(kWaitLimit)) << "the program did not end";
     EXPECT_EQ(app.ExitCode(), 0u);
 }
 
