@@ -524,18 +524,6 @@ TEST_F(UdevInstallTest, NoFileOfTheNameAnywhereIsNotInPlace) {
 
 // --- pkexec: only a program that root alone may change ---
 
-// The folders above the scratch root are the machine's: when others may change one of them, no
-// program below it can play one that root alone may change.
-std::string FolderOthersMayChange(const fs::path& below) {
-    for (fs::path at = fs::canonical(below);; at = at.parent_path()) {
-        struct stat info {};
-        if (lstat(at.c_str(), &info) != 0) return at.string();
-        if ((info.st_uid != 0 && info.st_uid != geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)))
-            return at.string();
-        if (at == at.parent_path()) return {};
-    }
-}
-
 struct ProgramCase {
     const char* name;
     std::function<void(const fs::path& cli)> plant;  // changes the program or its folders
@@ -560,11 +548,6 @@ std::string Expand(std::string text, const fs::path& cli) {
 // pkexec checks the permission and then starts the file by its name: whoever may change the
 // file or a folder above it may swap it in between, and run their code as root.
 TEST_P(UdevPkexecProgramTest, IsHandedOnlyAProgramThatRootAloneMayChange) {
-    const std::string above = FolderOthersMayChange(m_root);
-    if (!above.empty()) {
-        GTEST_SKIP() << "the scratch folder lies below " << above
-                     << ", which others than this user may change";
-    }
     const ProgramCase& c = GetParam();
     c.plant(m_cli);
     if (::testing::Test::IsSkipped()) return;
@@ -634,10 +617,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A link is followed once, here: pkexec gets the program's own path, in folders of root's.
 TEST_F(UdevInstallTest, PkexecGetsTheProgramsOwnPath) {
-    if (const std::string above = FolderOthersMayChange(m_root); !above.empty()) {
-        GTEST_SKIP() << "the scratch folder lies below " << above
-                     << ", which others than this user may change";
-    }
     EXPECT_EQ(driver::InstallUdevRule(System(false), out), driver::kUdevRuleInstalled);
     EXPECT_EQ(ran, std::vector<Argv>{ThroughPkexec()});
 
