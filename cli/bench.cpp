@@ -29,6 +29,7 @@
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/watched_runner.h"
+#include "fastboot/command_runner.h"
 #include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
 #include "platform/clock.h"
@@ -38,6 +39,7 @@
 #include "recovery/image_gate.h"
 #include "recovery/recovery_sequence.h"
 #include "ui/run_state.h"
+#include "ui/string_table.h"
 #include "ui/tee_window.h"
 
 namespace cli {
@@ -199,6 +201,7 @@ class Bench {
     std::set<std::string> m_toldMode;  // "path state" of devices listed in another mode
     bool m_toldNoUsbPath = false;
     bool m_toldNoPermission = false;
+    bool m_toldNoFastboot = false;
 };
 
 bool Bench::Busy() const {
@@ -207,6 +210,11 @@ bool Bench::Busy() const {
 }
 
 void Bench::Discover(const CString& listing) {
+    // The listings go on, so a fastboot installed meanwhile is taken up without a word.
+    if (listing.IsEmpty() && !m_toldNoFastboot && !fastboot::ProgramCanStart(kListing)) {
+        m_toldNoFastboot = true;
+        m_view.Note(LoadText(IDS_NO_FASTBOOT).str());
+    }
     std::vector<std::string> inFastbootMode;
     std::set<std::string> otherMode;
     for (const fastboot::ListedDevice& device : fastboot::ParseDeviceListing(listing)) {

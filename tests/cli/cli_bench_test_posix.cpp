@@ -153,6 +153,21 @@ TEST(CliBenchTest, WaitRunsOutWhenNoDeviceAppears) {
               "Checking the images...\nNo Tavik QM in fastboot mode appeared within 1 second.\n");
 }
 
+// Neither the folder nor the system has a fastboot: said once, not a silent wait.
+TEST(CliBenchTest, NoFastbootAnywhereIsSaidOnceWhileTheBenchWaits) {
+    UserFolderCopy folder("bench-no-fastboot");
+    std::filesystem::remove(folder.Fastboot());
+    const std::filesystem::path emptyPath = folder.Root() / "empty-path";
+    std::filesystem::create_directory(emptyPath);
+    const Outcome outcome = testing_support::RunChild(
+        {"/usr/bin/env", "PATH=" + emptyPath.string(), kCli[0], "--all", "--wait", "2"});
+    EXPECT_EQ(outcome.status, 3) << outcome.output;
+    const std::string notice = "No fastboot was found: this folder has no fastboot/fastboot";
+    const std::size_t first = outcome.output.find(notice);
+    ASSERT_NE(first, std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find(notice, first + 1), std::string::npos) << outcome.output;
+}
+
 TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {
     UserFolderCopy folder("bench-interrupt");
     folder.Scenario("device usb:1-1\nhang kernel 0.01\ndevice usb:1-2\nhang system 0.01\n");
