@@ -33,10 +33,11 @@ trap cleanup EXIT
 
 # One virtual display for every Windows program of the run (the Linux end-to-end cases start
 # displays of their own). Xvfb picks a free display number and writes it to the pipe once it
-# accepts clients; if it fails, the pipe ends empty.
+# accepts clients; if it fails, the pipe ends empty. -noreset: a server that resets whenever its
+# last client leaves can turn away one that connects at that moment.
 if [ -z "${DISPLAY:-}" ]; then
     mkfifo "$logs/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$logs/display" \
         2>"$logs/xvfb.log" &
     xvfb_pid=$!
     display=$(timeout 60 head -n 1 "$logs/display" || true)

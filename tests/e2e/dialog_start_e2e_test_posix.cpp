@@ -20,6 +20,7 @@
 #include "tests/e2e/x_session_posix.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/x_display_posix.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ class ScratchHome {
     fs::path m_home;
 };
 
-// Cases that need an X display say so and skip where there is none; the others need none and
-// leave the display as they found it.
+// Cases that drive windows take an X display of their own where the machine has Xvfb, else the
+// one in DISPLAY, and skip where there is none: the keyboard's focus is the display's, and cases
+// run side by side. The others need none and leave DISPLAY as they found it.
 class DialogStart : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -95,9 +97,17 @@ class DialogStart : public ::testing::Test {
         unsetenv("WAYLAND_DISPLAY");
     }
     void TearDown() override {
-        if (!m_display.empty()) setenv("DISPLAY", m_display.c_str(), 1);
+        m_display.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", m_display.c_str(), 1);
     }
-    bool HasX() const { return !m_display.empty(); }
+    void UseX() {
+        m_x = std::make_unique<testing_support::PrivateXDisplay>();
+        if (!m_x->Name().empty()) {
+            setenv("DISPLAY", m_x->Name().c_str(), 1);
+        } else if (m_display.empty()) {
+            GTEST_SKIP() << "no X display: " << m_x->Problem() << ", and DISPLAY is not set";
+        }
+        if (!Xdotool({"version"})) GTEST_SKIP() << "xdotool cannot be run";
+    }
 
     // Types text into the chooser's folder field, replacing what it holds, and accepts.
     static void Choose(const std::string& chooser, const fs::path& folder) {
@@ -110,10 +120,13 @@ class DialogStart : public ::testing::Test {
     // The dialog of app, working in folder.
     static std::string Dialog(Child& app, const fs::path& folder) {
         const std::string window = WaitForWindow(app.Pid(), "^" + kTitle + " .+", 60s);
-        EXPECT_FALSE(window.empty()) << "the dialog never appeared; output: " << app.Output();
-        if (!window.empty()) {
-            EXPECT_EQ(WindowName(window), kTitle + " \u2014 " + folder.string());
+        if (window.empty()) {
+            // Ended, to tell what it said.
+            if (Running(app.Pid())) kill(app.Pid(), SIGKILL);
+            ADD_FAILURE() << "the dialog never appeared; the program said: " << app.Finish().output;
+            return window;
         }
+        EXPECT_EQ(WindowName(window), kTitle + " \u2014 " + folder.string());
         return window;
     }
 
@@ -131,10 +144,12 @@ class DialogStart : public ::testing::Test {
 
   private:
     std::string m_display;
+    std::unique_ptr<testing_support::PrivateXDisplay> m_x;
 };
 
-#define SKIP_WITHOUT_X() \
-    if (!HasX()) GTEST_SKIP() << "no X display"
+#define USE_X_OR_SKIP() \
+    UseX();             \
+    if (IsSkipped()) return
 
 TEST_F(DialogStart, WithoutADisplayItSaysSoInOneLineWithAStatusOfItsOwn) {
     ScratchHome home("no-display");
@@ -197,7 +212,7 @@ TEST_F(DialogStart, AFolderArgumentWithoutImagesIsRefusedBeforeAnyRun) {
 }
 
 TEST_F(DialogStart, FromTheMenuItAsksForTheFolderRemembersItAndRecovers) {
-    SKIP_WITHOUT_X();
+    USE_X_OR_SKIP();
     testing_support::UserFolderCopy folder("e2e-menu-start");
     ScratchHome home("menu-start");
     fs::create_directories(home.Path() / "Documents");
@@ -243,7 +258,7 @@ TEST_F(DialogStart, FromTheMenuItAsksForTheFolderRemembersItAndRecovers) {
 }
 
 TEST_F(DialogStart, APortableFolderWhoseNameIsNotUtf8Works) {
-    SKIP_WITHOUT_X();
+    USE_X_OR_SKIP();
     ScratchHome home("latin1");
     const fs::path folder = fs::path(TAVIK_SCRATCH_DIR) / "caf\xe9-tavik";
     fs::remove_all(folder);
@@ -267,7 +282,7 @@ TEST_F(DialogStart, APortableFolderWhoseNameIsNotUtf8Works) {
 }
 
 TEST_F(DialogStart, AnUnwritableStateFolderLeavesTheRunGoingWithoutATranscript) {
-    SKIP_WITHOUT_X();
+    USE_X_OR_SKIP();
     testing_support::UserFolderCopy folder("e2e-no-state");
     ScratchHome home("no-state");
     std::ofstream(home.Path() / "state") << "a file where the folder would be";
@@ -285,7 +300,7 @@ TEST_F(DialogStart, AnUnwritableStateFolderLeavesTheRunGoingWithoutATranscript) 
 
 // The desktop's clipboard manager keeps what was copied from the log once the program has left.
 TEST_F(DialogStart, TheCopiedLogReachesTheClipboardManagerOnExit) {
-    SKIP_WITHOUT_X();
+    USE_X_OR_SKIP();
     testing_support::UserFolderCopy folder("e2e-clipboard");
     ScratchHome home("clipboard");
     const fs::path kept = home.Path() / "clipboard.txt";

@@ -53,7 +53,7 @@ int StatusOf(int status) {
 }  // namespace
 
 Child::Child(const std::vector<std::string>& args, const ChildOptions& options)
-    : m_ownGroup(options.ownGroup) {
+    : m_ownGroup(options.ownGroup), m_before(LiveChildrenOf(getpid())) {
     // Whatever a child leaves running comes to this process, which then ends it.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<char*> argv;
@@ -91,15 +91,21 @@ Child::~Child() {
     KillLeftovers();
 }
 
-void Child::KillLeftovers() {
-    // The child's own children were adopted when it ended; no child left means none ran on.
-    for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) != 0;) {
-        if (ended < 0) return;
-    }
+std::vector<pid_t> Child::Leftovers() const {
+    std::vector<pid_t> leftovers;
     for (const ProcessInfo& info : Processes()) {
-        if (info.parent != getpid()) continue;
-        if (kill(-info.pid, SIGKILL) != 0) kill(info.pid, SIGKILL);
-        waitpid(info.pid, nullptr, 0);
+        if (info.parent == getpid() && info.pid != m_pid &&
+            std::find(m_before.begin(), m_before.end(), info.pid) == m_before.end()) {
+            leftovers.push_back(info.pid);
+        }
+    }
+    return leftovers;
+}
+
+void Child::KillLeftovers() {
+    for (pid_t pid : Leftovers()) {
+        if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
 }
 
@@ -158,12 +164,14 @@ bool Child::WaitForLeftovers(std::chrono::milliseconds limit) {
     const Deadline deadline(limit);
     Finish(limit);
     for (;;) {
-        const pid_t ended = waitpid(-1, nullptr, WNOHANG);
-        if (ended < 0 && errno != EINTR) return true;
-        if (ended == 0) {
-            if (deadline.Passed()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Those that ended are collected; the child's own children were adopted when it ended.
+        const std::vector<pid_t> leftovers = Leftovers();
+        const bool running = std::count_if(leftovers.begin(), leftovers.end(), [](pid_t pid) {
+                                 return waitpid(pid, nullptr, WNOHANG) == 0;
+                             }) > 0;
+        if (!running) return true;
+        if (deadline.Passed()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     KillLeftovers();
     return false;

@@ -26,8 +26,8 @@ struct ChildOptions {
 };
 
 // A child started without a shell, stdout and stderr on one pipe. When it goes, it ends the
-// child's group and every process the child left behind (this process adopts them). One at a
-// time: it takes every child of this process for its own.
+// child's group and every process the child left behind (this process adopts them): every
+// child of this process but those it already had when the child started, such as an X server.
 class Child {
   public:
     explicit Child(const std::vector<std::string>& args, const ChildOptions& options = {});
@@ -51,6 +51,8 @@ class Child {
   private:
     // Reads what comes before the deadline; false at the output's end or the deadline.
     bool ReadMore(const Deadline& deadline);
+    // This process's children that the child left behind, ended ones included.
+    std::vector<pid_t> Leftovers() const;
     void KillLeftovers();
 
     pid_t m_pid = -1;
@@ -58,6 +60,7 @@ class Child {
     bool m_ownGroup = false;
     std::string m_output;
     int m_status = -1;
+    std::vector<pid_t> m_before;  // this process's children when the child started
 };
 
 // Starts args and waits for it.

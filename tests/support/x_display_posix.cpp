@@ -30,9 +30,11 @@ PrivateXDisplay::PrivateXDisplay() {
         return;
     }
     const std::string displayFd = std::to_string(kDisplayFd);
-    const char* const argv[] = {"Xvfb",      "-displayfd", displayFd.c_str(),
-                                "-screen",   "0",          "1280x1024x24",
-                                "-nolisten", "tcp",        nullptr};
+    // Without -noreset the server resets whenever its last client leaves, as each xdotool call
+    // does, and a program connecting at that moment may be turned away.
+    const char* const argv[] = {"Xvfb",     "-displayfd",   displayFd.c_str(), "-screen",
+                                "0",        "1280x1024x24", "-nolisten",       "tcp",
+                                "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
