@@ -195,7 +195,7 @@ TEST(CliWindowsTest, RecoversInAFolderNamedOutsideTheCodePage) {
               0u)
         << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output, "\r\nReboot device.\r\nCompleted.\r\n")) << outcome.output;
-    EXPECT_EQ(calls, kAllCalls);
+    EXPECT_EQ(calls, kAllCalls) << outcome.output;
 }
 
 TEST(CliWindowsTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
