@@ -81,7 +81,11 @@ bool ListsInaccessibleDevice(const CString& strOutput) {
 }
 
 bool ListsOnly(const CString& strOutput, const CString& strSerial) {
-    return ParseDeviceListing(strOutput).size() == 1 && CleanDeviceList(strOutput) == strSerial;
+    // The cleaning deletes the word wherever it stands, so a device named "fastboot" whose
+    // state column holds the board's name would clean to the board's name too.
+    const std::vector<ListedDevice> devices = ParseDeviceListing(strOutput);
+    return devices.size() == 1 && devices[0].state == "fastboot" &&
+           CleanDeviceList(strOutput) == strSerial;
 }
 
 }  // namespace fastboot

@@ -28,7 +28,8 @@ std::vector<ListedDevice> ParseDeviceListing(const CString& strOutput);
 bool ListsInaccessibleDevice(const CString& strOutput);
 
 // True when a `devices` listing cleans to strSerial (see CleanDeviceList) and names one device
-// alone: a second device, whatever its serial, never lets the listing pass for the first.
+// alone, in fastboot mode: a second device, whatever its serial, never lets the listing pass
+// for the first.
 bool ListsOnly(const CString& strOutput, const CString& strSerial);
 
 }  // namespace fastboot

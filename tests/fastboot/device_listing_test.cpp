@@ -108,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by fuzzing: a second line that cleans away to nothing.
         BoardCase{"second_line_only_the_word", "SMDKEXYNOS-\nfastboot", false},
         BoardCase{"second_device_named_fastboot", "SMDKEXYNOS-\tfastboot\nfastboot\tfastboot\n",
-                  false}),
+                  false},
+        // Found by fuzzing: a device named "fastboot" whose state column reads the board's name.
+        BoardCase{"board_name_as_state_tab", "fastboot\tSMDKEXYNOS-", false},
+        BoardCase{"board_name_as_state_vtab", "fastboot\vSMDKEXYNOS-", false},
+        BoardCase{"board_name_as_state_space", "fastboot SMDKEXYNOS-", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
