@@ -53,6 +53,11 @@ struct SingleRun {
         std::cout << text << std::endl;
         if (transcript) transcript->Note(text);
     }
+    // The transcript first: whoever reads the notice on screen finds it there already.
+    void SayStopping() {
+        if (transcript) transcript->Interrupt(kStopping);
+        std::cout << kStopping << std::endl;
+    }
 };
 
 // A first Ctrl-C: no further command starts; a device command under way may end on its own.
@@ -62,7 +67,7 @@ struct SingleRun {
     run.Close();
     if (!platform::ConsoleClosing() &&
         (report.running == Kind::kWrite || report.running == Kind::kReboot)) {
-        run.Say(kStopping);
+        run.SayStopping();
         while (report.running != Kind::kNone && platform::InterruptCount() < 2) {
             report = run.runner->WaitIdle(kPollInterval);
         }

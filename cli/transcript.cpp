@@ -110,7 +110,18 @@ void Transcript::Note(const std::string& text) {
     WriteLocked(Stamp(false) + ' ' + text + '\n');
 }
 
-void Transcript::CommandBegun(const std::string& line) { Note("$ " + line); }
+void Transcript::CommandBegun(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_commandOpen = true;
+    WriteLocked(Stamp(false) + " $ " + line + '\n');
+}
+
+void Transcript::Interrupt(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    WriteLocked(Stamp(false) + ' ' + text +
+                (m_commandOpen ? "" : " (Ctrl-C came as the command ended: its verdict is above)") +
+                '\n');
+}
 
 void Transcript::CommandEnded(std::chrono::steady_clock::duration took, const CString& output,
                               const std::string& verdict) {
@@ -121,6 +132,7 @@ void Transcript::CommandEnded(std::chrono::steady_clock::duration took, const CS
         text += "      " + line + '\n';
     }
     std::lock_guard<std::mutex> lock(m_lock);
+    m_commandOpen = false;
     WriteLocked(text + Stamp(false) + "   took " + SecondsTaken(took) + "; " + verdict + '\n');
 }
 

@@ -35,6 +35,9 @@ class Transcript {
     // It ended: how long it took, its whole output and what the run made of it.
     void CommandEnded(std::chrono::steady_clock::duration took, const CString& output,
                       const std::string& verdict);
+    // A Ctrl-C taken while a command ran. It stands where it was taken: before that command's
+    // output and verdict while they are still to come, else after them, saying so.
+    void Interrupt(const std::string& text);
     // Each line written here is a line of the run's log.
     std::ostream& LogLines() { return m_logLines; }
 
@@ -55,6 +58,7 @@ class Transcript {
     std::FILE* const m_file;
     const std::string m_shown;
     std::string m_failure;
+    bool m_commandOpen = false;  // begun, and its verdict not yet written
     std::function<void(const std::string&)> m_told;
     LineSink m_logLines;
 };
