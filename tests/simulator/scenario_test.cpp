@@ -58,8 +58,6 @@ TEST_P(DeviceSectionErrors, NameTheLineToMend) {
     EXPECT_EQ(simulator::ParseScenario(GetParam().pszText).strError, GetParam().pszError);
 }
 
-constexpr const char* kBadDevice = "expected \"device usb:<path> [<serial>]\"";
-
 INSTANTIATE_TEST_SUITE_P(
     Scenario, DeviceSectionErrors,
     ::testing::Values(
