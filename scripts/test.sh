@@ -4,15 +4,32 @@
 # The builds run one after another on every core; each preset's tests start once its build is
 # done and run beside the next build, since they mostly wait on processes, pipes and clocks.
 # The summary gives each preset's build and test time and its passed, failed and skipped tests.
+#
+#   scripts/test.sh                       everything, as CI runs it
+#   scripts/test.sh --under-load PRESET   builds PRESET, then runs its tests while every core
+#                                         is kept busy, with twice as many test jobs as cores
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+load_preset=
+if [ "${1:-}" = --under-load ]; then
+    load_preset=${2:-}
+    if [ -z "$load_preset" ] || ! grep -q "\"name\": \"$load_preset\"" CMakePresets.json; then
+        echo "usage: scripts/test.sh [--under-load PRESET]" >&2
+        exit 2
+    fi
+elif [ $# -gt 0 ]; then
+    echo "usage: scripts/test.sh [--under-load PRESET]" >&2
+    exit 2
+fi
 bash scripts/setup.sh
 
 started=$(date +%s)
 cores=$(nproc)
-# The Windows tests first: they run one at a time and take longest. The fuzz targets last:
-# they keep both cores busy for their whole time.
-presets=(windows-x64 linux sanitize-thread sanitize-address windows-x86 fuzz)
+# The Windows tests first: they run one at a time and take longest. The fuzz targets are
+# built and run in sanitize-address, whose sanitizers they need; the fuzz preset, which builds
+# them alone, is scripts/fuzz.sh's.
+presets=(windows-x64 linux sanitize-thread sanitize-address windows-x86)
 
 # The builds use ccache where it is installed (CMakeLists.txt), keeping its cache in CCACHE_DIR
 # (ccache's own default: ~/.cache/ccache); paths inside the clone hash alike in every clone.
@@ -101,6 +118,30 @@ test_preset() {
     echo "$(($(date +%s) - start)) $status" >"$logs/$preset.done"
 }
 
+# The load mode: one preset's tests beside a busy loop on every core.
+if [ -n "$load_preset" ]; then
+    echo "=== $load_preset: build"
+    cmake --preset "$load_preset" >"$logs/configure" 2>&1 || { cat "$logs/configure"; exit 1; }
+    cmake --build --preset "$load_preset" -j"$cores"
+    echo "=== $load_preset: tests with $cores busy loops and $((2 * cores)) jobs"
+    for _ in $(seq "$cores"); do
+        (while :; do :; done) &
+    done
+    start=$(date +%s)
+    status=0
+    ctest --preset "$load_preset" -j$((2 * cores)) --output-junit "$logs/load.xml" ||
+        status=$?
+    for pid in $(jobs -p); do kill "$pid" 2>/dev/null || true; done
+    read -r p f s < <(counts "$logs/load.xml")
+    [ "$status" -eq 0 ] || [ "$f" -gt 0 ] || f=1
+    [ "$f" -eq 0 ] || { echo "=== $load_preset: what failed"; failed_cases "$logs/load.xml"; }
+    echo
+    echo "$load_preset under load: $p passed, $f failed, $s skipped;"\
+" tests $(minutes $(($(date +%s) - start)))"
+    [ "$f" -eq 0 ]
+    exit
+fi
+
 declare -A build_time tester
 for preset in "${presets[@]}"; do
     echo "=== $preset: build"
@@ -158,11 +199,20 @@ for preset in "${presets[@]}"; do
     fi
 done
 
-# How much each fuzz target tried (ctest's log keeps a passed test's whole output).
-fuzz_log=build/fuzz/Testing/Temporary/LastTest.log
-if [ -n "${tester[fuzz]:-}" ] && [ -s "$fuzz_log" ]; then
-    runs=$(awk '/^[0-9]+\/[0-9]+ Test: fuzz\./ { name = substr($3, 6) }
-                /^Done [0-9]+ runs in/ { printf "%s%s %s", sep, name, $2; sep = ", " }' "$fuzz_log")
+# How much each fuzz target tried (ctest's log keeps a passed test's whole output): its runs
+# and the coverage they reached, the same on every run of the same tree; a target that stopped
+# at a finding did not finish.
+fuzz_log=build/sanitize-address/Testing/Temporary/LastTest.log
+if [ -n "${tester[sanitize-address]:-}" ] && [ -s "$fuzz_log" ]; then
+    runs=$(awk 'function tell() {
+                    if (name == "") return
+                    if (done == "") print name " did not finish"
+                    else print name " " done " (cov " cov ", ft " ft ")"
+                }
+                /^[0-9]+\/[0-9]+ Test: fuzz\./ { tell(); name = substr($3, 6); done = "" }
+                /^#[0-9]+\tDONE / { cov = $4; ft = $6 }
+                /^Done [0-9]+ runs in/ { done = $2 }
+                END { tell() }' "$fuzz_log" | sort | awk '{ printf "%s%s", sep, $0; sep = ", " }')
     summary+=("fuzz runs: ${runs:-none}")
 fi
 
