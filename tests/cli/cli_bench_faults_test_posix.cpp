@@ -82,6 +82,13 @@ bool Running(pid_t pid) {
     return state != std::string::npos && text[state + 2] != 'Z';
 }
 
+// pid's arguments, joined by spaces.
+std::string CommandLine(pid_t pid) {
+    std::string line = FileText("/proc/" + std::to_string(pid) + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line;
+}
+
 // What pid's open files are.
 std::vector<std::string> OpenFiles(pid_t pid) {
     std::vector<std::string> files;
@@ -98,9 +105,10 @@ std::vector<std::string> OpenFiles(pid_t pid) {
 struct ComeBackCase {
     const char* name;
     const char* scenario;  // of the one device at usb:1-1
-    const char* wait;
-    int runs;            // whole recoveries it gets
-    const char* ending;  // what the summary says of its last run
+    int runs;              // whole recoveries it gets
+    const char* ending;    // what the summary says of its last run
+    const char* settled;   // its line after which the case has nothing more to wait for
+    int times;             // and how often that line comes by then
 };
 
 class CliBenchComeBackTest : public ::testing::TestWithParam<ComeBackCase> {};
@@ -108,12 +116,23 @@ class CliBenchComeBackTest : public ::testing::TestWithParam<ComeBackCase> {};
 TEST_P(CliBenchComeBackTest, ADeviceIsRecoveredOncePerPlugIn) {
     const ComeBackCase& c = GetParam();
     UserFolderCopy folder(std::string("bench-come-back-") + c.name);
-    folder.Scenario(std::string("device usb:1-1\n") + c.scenario);
-    const Outcome outcome = RunBench({"--all", "--wait", c.wait});
+    // usb:2-1's first reboot is held until usb:1-1 has settled: the bench has a run under way
+    // until then, so its wait cannot run out first, however slowly its listings come.
+    folder.Scenario(std::string("device usb:1-1\n") + c.scenario +
+                    "device usb:2-1\nhang reboot 0.01\n");
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    Child cli({kCli[0], "--all", "--wait", "2"});
+    // Each wait in its own limit: the next device's comes a quarter of a minute after the run.
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
+    ASSERT_TRUE(cli.ReadUntil(std::string("usb:1-1: ") + c.settled, c.times)) << cli.Output();
+    holds.Open();
+    const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 flash fwbl1"), c.runs) << outcome.output;
     EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 erase fat"), c.runs) << outcome.output;
-    EXPECT_TRUE(Has(outcome.output, "Summary: " + std::to_string(c.runs) + " completed, 0 failed."))
+    // usb:2-1 completes too: reboots are not judged.
+    EXPECT_TRUE(
+        Has(outcome.output, "Summary: " + std::to_string(c.runs + 1) + " completed, 0 failed."))
         << outcome.output;
     EXPECT_TRUE(Has(outcome.output, std::string("  usb:1-1: ") + c.ending)) << outcome.output;
 }
@@ -122,15 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
     Rule, CliBenchComeBackTest,
     ::testing::Values(
         // Its system does not start: back in fastboot mode three listings after its reboot.
-        ComeBackCase{"system_does_not_start", "reboot-absent 3\n", "2", 1,
+        ComeBackCase{"system_does_not_start", "reboot-absent 3\n", 1,
                      "completed; came back in fastboot mode on its own and was not flashed "
-                     "again"},
+                     "again",
+                     "Back in fastboot mode after its completed run: not flashed again.", 1},
         // As the untouched demo folder: one listing.
-        ComeBackCase{"back_at_once", "", "2", 1, "completed"},
-        ComeBackCase{"system_starts", "stay-away\n", "2", 1, "completed"},
-        // Taken away; the next device in the port is plugged in 10.5 s later.
-        ComeBackCase{"next_device_in_the_port", "stay-away\nreplug 10.5 1\n", "12", 2,
-                     "completed"}),
+        ComeBackCase{"back_at_once", "", 1, "completed", "Completed.", 1},
+        ComeBackCase{"system_starts", "stay-away\n", 1, "completed", "Completed.", 1},
+        // Taken away; the next device in the port is plugged in 15 s later: its port is free
+        // by then even when the bench notes the first run's end seconds late.
+        ComeBackCase{"next_device_in_the_port", "stay-away\nreplug 15 1\n", 2, "completed",
+                     "Connected", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- fault 2: every device in the verdict ---------------------------------------------
@@ -254,19 +275,22 @@ class CliBenchStalledListingTest : public ::testing::TestWithParam<bool> {};
 TEST_P(CliBenchStalledListingTest, CtrlCAndWaitDoNotWaitForIt) {
     const bool ctrlC = GetParam();
     UserFolderCopy folder(ctrlC ? "bench-stall-ctrl-c" : "bench-stall-wait");
-    folder.Scenario("device usb:1-1\nabsent 1000000\nhang devices 30\n");
+    folder.Scenario("device usb:1-1\nabsent 1000000\nhang devices 0.01\n");
     RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    // Until this test opens it, the listing's hold cannot end.
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     calls.Open();
     std::vector<std::string> args = {kCli[0], "--all"};
     if (!ctrlC) args.insert(args.end(), {"--wait", "1"});
     Child cli(args, kTerminalJob);
-    calls.WaitFor("devices -l");
+    ASSERT_TRUE(calls.WaitFor("devices -l"));
     if (ctrlC) cli.SignalGroup(SIGINT);
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, ctrlC ? 130 : 3) << outcome.output;
-    // The listing's 30 s hold had not run its course when the runner left.
-    EXPECT_FALSE(fs::exists(folder.Root() / "fastboot" / "holds.log"))
-        << FileText(folder.Root() / "fastboot" / "holds.log");
+    // The runner left with the listing held, and ended it: it writes no record now.
+    holds.Open();
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
+    EXPECT_EQ(holds.Text(), "") << "the listing was not ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stall, CliBenchStalledListingTest, ::testing::Bool(),
@@ -276,22 +300,28 @@ INSTANTIATE_TEST_SUITE_P(Stall, CliBenchStalledListingTest, ::testing::Bool(),
 
 TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) {
     UserFolderCopy folder("bench-let-go");
-    // Both plugged in a second in: one boots its system, one never comes back.
-    folder.Scenario(
-        "device usb:1-1\nabsent 10\nstay-away\ndevice usb:1-2\nabsent 10\nreboot-absent 1000000\n");
+    // usb:1-3's write is held until the end, so the bench is busy, and does not end, until this
+    // test has seen the other two runs let go. Those two are plugged in once the counts are
+    // taken: one boots its system, one never comes back.
+    const std::string held = "device usb:1-3\nhang kernel 0.01\n";
+    const std::string leaving =
+        "device usb:1-1\nstay-away\ndevice usb:1-2\nreboot-absent 1000000\n";
+    folder.Scenario("device usb:1-1\nabsent 1000000\ndevice usb:1-2\nabsent 1000000\n" + held);
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     Child cli({kCli[0], "--all", "--wait", "8", "--log", "logs"}, kTerminalJob);
-    const fs::path calls = folder.Root() / "fastboot" / "calls.log";
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(calls); }, "the bench's first listing"));
-    // The fewest seen while no device is there yet: a listing's pipe comes and goes.
+    // A plain file: usb:1-2's wait polls without pause, more than a pipe left unread holds.
+    ASSERT_TRUE(WaitUntil([&] { return Has(folder.CallLog(), "-s usb:1-3 flash kernel"); },
+                          "usb:1-3's kernel write"));
+    // The fewest seen with usb:1-3's run alone: a listing's pipe comes and goes.
     int threads = INT_MAX, files = INT_MAX;
     for (int i = 0; i < 20; ++i) {
         threads = std::min(threads, ProcessEntries(cli.Pid(), "task"));
         files = std::min(files, ProcessEntries(cli.Pid(), "fd"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    folder.ReplaceScenario(leaving + held);
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
     ASSERT_TRUE(cli.ReadUntil("usb:1-2: The device did not come back")) << cli.Output();
-    // The bench now waits 8 s for more devices: by then everything of both runs is let go.
     const auto back = [&](const char* what, int count) {
         return !Running(cli.Pid()) || ProcessEntries(cli.Pid(), what) <= count;
     };
@@ -300,27 +330,40 @@ TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) 
     ASSERT_TRUE(WaitUntil([&] { return back("fd", files); },
                           "open files back to " + std::to_string(files)));
     EXPECT_TRUE(Running(cli.Pid())) << "the bench ended before its runs let go";
+    holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 1) << outcome.output;
 }
 
 TEST(CliBenchFaultsTest, NoFastbootChildHoldsATranscript) {
     UserFolderCopy folder("bench-no-inherit");
-    folder.Scenario("device usb:1-1\nhang kernel 30\ndevice usb:1-2\n");
+    folder.Scenario("device usb:1-1\nhang kernel 0.01\ndevice usb:1-2\nhang kernel 0.01\n");
     RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    // Never opened: both kernel writes stay under way, both transcripts open.
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     calls.Open();
     Child cli({kCli[0], "--all", "--log", "logs"}, kTerminalJob);
-    calls.WaitFor("-s usb:1-1 flash kernel");
+    ASSERT_TRUE(calls.WaitFor("-s usb:1-1 flash kernel"));
+    ASSERT_TRUE(calls.WaitFor("-s usb:1-2 flash kernel"));
+    // Those two have logged their calls, so their exec has dropped what they were not to keep.
+    // Any other child may be caught between its fork and its exec, with a copy of every
+    // descriptor of the bench.
+    int writes = 0;
     std::vector<std::string> held;
     for (pid_t child : testing_support::LiveChildrenOf(cli.Pid())) {
+        if (!Has(CommandLine(child), " flash kernel ")) continue;
+        ++writes;
         for (const std::string& file : OpenFiles(child)) {
             if (Has(file, "/logs/")) held.push_back(file);
         }
     }
+    EXPECT_EQ(writes, 2) << "the held kernel writes are not both there";
     EXPECT_TRUE(held.empty()) << held.front();
     cli.SignalGroup(SIGINT);
+    // Two Ctrl-C that reach the bench before it takes the first are one.
+    ASSERT_TRUE(cli.ReadUntil("Stopping after the fastboot commands under way")) << cli.Output();
     cli.SignalGroup(SIGINT);
-    cli.Finish();
+    EXPECT_EQ(cli.Finish().status, 130);
 }
 
 // ---- fault 8: what a failed device shows ----------------------------------------------
@@ -402,7 +445,9 @@ class CliBrokenPipeTest : public ::testing::TestWithParam<bool> {};
 TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) {
     const bool all = GetParam();
     UserFolderCopy folder(all ? "bench-tee" : "single-tee");
-    folder.Scenario("hang kernel 1\n");
+    folder.Scenario("hang kernel 0.01\n");
+    // Until this test opens it, the kernel's write cannot end.
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
     const std::string log = all ? "logs" : "run.log";
     const fs::path transcript = folder.Root() / (all ? "logs/usb_1-1.log" : "run.log");
     Child shell({"/bin/sh", "-c",
@@ -415,6 +460,13 @@ TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) 
     ASSERT_TRUE(WaitUntil([&] { return Has(folder.CallLog(), " flash kernel "); },
                           "the kernel write to begin"));
     shell.SignalGroup(SIGINT);
+    // The runner ends the step's line in its transcript once it has taken the Ctrl-C; the
+    // write may end from then on.
+    ASSERT_TRUE(
+        WaitUntil([&] { return Has(FileText(transcript), " | [6 of 10] Flashing kernel.\n"); },
+                  "the runner to take the Ctrl-C"))
+        << FileText(transcript);
+    holds.Open();
     shell.Finish();
     EXPECT_TRUE(shell.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_TRUE(EndsWith(FileText(transcript),

@@ -61,6 +61,17 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The lines of piped output that path's run printed: each device's thread prints its own, so
+// other devices' lines may come between two of them.
+std::string LinesOf(const std::string& output, const std::string& path) {
+    std::istringstream lines(output);
+    std::string own;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(path + ": ", 0) == 0) own += line + "\n";
+    }
+    return own;
+}
+
 TEST(CliBenchTest, RecoversThreeDevicesAtOnceOneFailingAtStepSix) {
     for (const char* style : {"new", "old"}) {
         UserFolderCopy folder(std::string("bench-three-") + style);
@@ -79,7 +90,7 @@ TEST(CliBenchTest, RecoversThreeDevicesAtOnceOneFailingAtStepSix) {
         // Piped: each line of each device's log, prefixed with its path.
         const std::string& out = outcome.output;
         EXPECT_TRUE(Has(out, "usb:1-1: Completed.\n") && Has(out, "usb:1-2: Completed.\n")) << out;
-        EXPECT_TRUE(Has(out,
+        EXPECT_TRUE(Has(LinesOf(out, "usb:1-3"),
                         "usb:1-3: [6 of 10] Flashing kernel... Finished.\n"
                         "usb:1-3: [7 of 10] Flashing ramdisk... Finished.\n"))
             << out;
@@ -112,13 +123,18 @@ TEST(CliBenchTest, RecoversThreeDevicesAtOnceOneFailingAtStepSix) {
 
 TEST(CliBenchTest, PicksUpADevicePluggedInWhileAnotherRuns) {
     UserFolderCopy folder("bench-hot-plug");
-    // Missing from the bench's first listing and the first device's own: it shows in the bench's
-    // next one, half a second on.
-    folder.Scenario(std::string("device usb:1-1\n") + kStaysListed + "device usb:2-1\n" +
-                    kStaysListed + "absent 2\n");
-    const Outcome outcome = RunCli({"--all", "--wait", kWait});
+    const std::string devices =
+        std::string("device usb:1-1\n") + kStaysListed + "device usb:2-1\n" + kStaysListed;
+    // The second device is plugged in once the first one's first write is under way.
+    folder.Scenario(devices + "absent 1000000\n");
+    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    calls.Open();
+    Child cli({kCli[0], "--all", "--wait", kWait});
+    ASSERT_TRUE(calls.WaitFor("-s usb:1-1 flash bootloader"));
+    folder.ReplaceScenario(devices);
+    const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    const std::string log = folder.CallLog();
+    const std::string log = calls.Text();
     EXPECT_EQ(CallsOf(log, "usb:1-1"), DeviceCalls("usb:1-1"));
     EXPECT_EQ(CallsOf(log, "usb:2-1"), DeviceCalls("usb:2-1"));
     // It came later: its first write follows the other device's.

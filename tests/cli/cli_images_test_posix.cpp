@@ -142,14 +142,17 @@ TEST(CliImagesTest, BenchGivesEveryDeviceTheOneVerdict) {
 
 TEST(CliImagesTest, BenchReadsTheImagesOnceForAllItsDevices) {
     UserFolderCopy folder("images-bench-once");
-    // The second device shows up many listings after the first has started.
-    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\nabsent 6\n");
+    const std::string devices =
+        "device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n";
+    // The second device is plugged in once the images are spoilt, while the first one runs.
+    folder.Scenario(devices + "absent 1000000\n");
     testing_support::Child cli({"./tavik-recovery-cli", "--all", "--wait", "1"});
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Please connect a Tavik QM in fastboot mode.\n"))
         << cli.Output();
     // Spoilt once the bench has its verdict: a bench that read the images again for the
     // second device would refuse it.
     SpoilBl1();
+    folder.ReplaceScenario(devices);
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,

@@ -210,8 +210,13 @@ TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
     ASSERT_TRUE(run.calls.WaitFor(kKernelCall));
     cli.SignalGroup(SIGINT);
     ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
-    const std::vector<pid_t> commands = testing_support::LiveChildrenOf(cli.Pid());
-    ASSERT_EQ(commands.size(), 1u);
+    // The command before the kernel's closed its output before its exit, which may still be
+    // under way.
+    std::vector<pid_t> commands;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return (commands = testing_support::LiveChildrenOf(cli.Pid())).size() == 1; },
+        "the held kernel write to be the runner's only command"))
+        << commands.size() << " commands run";
 
     cli.SignalGroup(SIGINT);
     const Outcome outcome = cli.Finish();
@@ -291,8 +296,8 @@ TEST_P(CliClosedStreamTest, RunStartedWithoutItCompletes) {
     std::ofstream(folder.Fastboot()) << kDescriptorGuard;
     std::filesystem::permissions(folder.Fastboot(), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
-    // Without the device in sight the run would poll for ever.
-    const Outcome outcome = RunCli({"--wait", "5"}, {.ownGroup = false, .closed = {fd}});
+    // Without the device in sight the run would poll until the child's limit ends it.
+    const Outcome outcome = RunCli({}, {.ownGroup = false, .closed = {fd}});
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(folder.CallLog(), kAllCalls);
     if (fd != 1) {

@@ -1,7 +1,8 @@
 // A named pipe in place of one of the simulator's record files (calls.log, holds.log).
 // Opened, it turns each record into an event the moment it is written. Not yet opened, it
 // holds the simulator at the write: a hold cannot end, with its output still open, until the
-// test opens the pipe.
+// test opens the pipe. Records not yet read wait in the pipe, which holds some 64 KiB: beyond
+// that the simulator waits too.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -53,6 +53,13 @@ void UserFolderCopy::Scenario(const std::string& text) const {
     std::ofstream(m_root / "fastboot" / "scenario.txt") << text;
 }
 
+void UserFolderCopy::ReplaceScenario(const std::string& text) const {
+    const std::filesystem::path scenario = m_root / "fastboot" / "scenario.txt";
+    const std::filesystem::path next = m_root / "fastboot" / "scenario.next";
+    std::ofstream(next) << text;
+    std::filesystem::rename(next, scenario);
+}
+
 std::string UserFolderCopy::CallLog() const {
     std::ifstream file(m_root / "fastboot" / "calls.log");
     std::ostringstream text;

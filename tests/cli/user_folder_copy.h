@@ -17,6 +17,9 @@ class UserFolderCopy {
     std::filesystem::path Fastboot() const;
     // Writes the simulator's scenario file.
     void Scenario(const std::string& text) const;
+    // Puts text in its place at one go, while the simulator may be reading it: a call sees
+    // the old scenario or the new one, whole.
+    void ReplaceScenario(const std::string& text) const;
     std::string CallLog() const;
 
   private:

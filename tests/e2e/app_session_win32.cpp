@@ -14,6 +14,9 @@ namespace e2e {
 namespace {
 
 constexpr const char* kCaption = "Tavik QM Recovery Tool";
+// How long a question to the program's window may wait for its answer: on a loaded machine its
+// thread may be slow to come to it.
+constexpr UINT kAnswerLimitMs = static_cast<UINT>(testing_support::kWaitLimit.count());
 
 struct DialogSearch {
     DWORD nProcessId;
@@ -92,14 +95,15 @@ HWND AppSession::FindDialog() const {
 
 std::string AppSession::WindowText(HWND hWnd) {
     DWORD_PTR nLength = 0;
-    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &nLength)) {
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerLimitMs,
+                               &nLength)) {
         return "";
     }
     std::string strText(nLength + 1, '\0');
     DWORD_PTR nCopied = 0;
     ::SendMessageTimeoutA(hWnd, WM_GETTEXT, strText.size(),
-                          reinterpret_cast<LPARAM>(strText.data()), SMTO_ABORTIFHUNG, 5000,
-                          &nCopied);
+                          reinterpret_cast<LPARAM>(strText.data()), SMTO_ABORTIFHUNG,
+                          kAnswerLimitMs, &nCopied);
     strText.resize(nCopied);
     return strText;
 }
@@ -130,7 +134,7 @@ bool AppSession::Settle() const {
     // The selection's start and end, packed as EM_GETSEL answers them.
     const auto Selection = [hLog] {
         DWORD_PTR nSelection = 0;
-        ::SendMessageTimeoutA(hLog, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &nSelection);
+        ::SendMessageTimeoutA(hLog, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, kAnswerLimitMs, &nSelection);
         return static_cast<DWORD>(nSelection);
     };
     // Handling an input may post another message (the dialog manager answers the close
@@ -144,7 +148,7 @@ bool AppSession::Settle() const {
                 return Selection() == static_cast<DWORD>(MAKELONG(0, nEnd)) ||
                        ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0;
             },
-            30s);
+            testing_support::kWaitLimit);
         if (!bMarked || ::WaitForSingleObject(m_process.hProcess, 0) == WAIT_OBJECT_0) {
             return false;
         }

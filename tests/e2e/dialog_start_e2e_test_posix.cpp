@@ -111,7 +111,7 @@ class DialogStart : public ::testing::Test {
 
     // Types text into the chooser's folder field, replacing what it holds, and accepts.
     static void Choose(const std::string& chooser, const fs::path& folder) {
-        ASSERT_TRUE(Focus(chooser, 30s)) << "the folder chooser never had the keyboard";
+        ASSERT_TRUE(Focus(chooser)) << "the folder chooser never had the keyboard";
         Xdotool({"key", "--clearmodifiers", "ctrl+a"});
         Xdotool({"type", "--delay", "5", folder.string()});
         Xdotool({"key", "--clearmodifiers", "Return"});
@@ -134,7 +134,7 @@ class DialogStart : public ::testing::Test {
     static void RecoverAndLeave(Child& app, const testing_support::UserFolderCopy& folder) {
         const std::string dialog = Dialog(app, folder.Root());
         ASSERT_FALSE(dialog.empty());
-        ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
+        ASSERT_TRUE(Focus(dialog)) << "the dialog never had the keyboard";
         Xdotool({"key", "--clearmodifiers", "Return"});
         ASSERT_TRUE(WaitUntil([&] { return CommandsBesidesListings(folder.CallLog()) == 12; },
                               "the run's 12 commands"))
@@ -226,7 +226,7 @@ TEST_F(DialogStart, FromTheMenuItAsksForTheFolderRemembersItAndRecovers) {
         ASSERT_NO_FATAL_FAILURE(Choose(chooser, home.Path() / "Documents"));
         const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
         ASSERT_FALSE(message.empty()) << "no message about the folder without images";
-        ASSERT_TRUE(Focus(message, 30s)) << "the message never had the keyboard";
+        ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
         Xdotool({"key", "--clearmodifiers", "Return"});
         const std::string again = WaitForWindow(app.Pid(), kChooser, 60s);
         ASSERT_FALSE(again.empty()) << "the chooser did not come back";
@@ -311,21 +311,21 @@ TEST_F(DialogStart, TheCopiedLogReachesTheClipboardManagerOnExit) {
     argv.push_back(nullptr);
     pid_t manager = 0;
     ASSERT_EQ(posix_spawn(&manager, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, "the clipboard manager", 30s))
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, "the clipboard manager"))
         << "the clipboard manager did not take CLIPBOARD_MANAGER";
 
     {
         Child app({TAVIK_PROGRAM, folder.Root().string()});
         const std::string dialog = Dialog(app, folder.Root());
         ASSERT_FALSE(dialog.empty());
-        ASSERT_TRUE(Focus(dialog, 30s)) << "the dialog never had the keyboard";
+        ASSERT_TRUE(Focus(dialog)) << "the dialog never had the keyboard";
         // The log has the focus: select all of it and copy it, then leave.
         Xdotool({"key", "--clearmodifiers", "ctrl+a"});
         Xdotool({"key", "--clearmodifiers", "ctrl+c"});
         ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s)) << "Escape did not end the program";
         EXPECT_EQ(app.Finish().status, 0);
     }
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(kept); }, "the kept clipboard", 30s))
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(kept); }, "the kept clipboard"))
         << "the program left without handing the clipboard to the manager";
     EXPECT_EQ(Read(kept), kTitle);
     kill(manager, SIGTERM);

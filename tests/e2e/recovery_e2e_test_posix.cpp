@@ -119,7 +119,7 @@ TEST_F(ProgramOnX, EnterRecoversTheDeviceAndEscapeWaitsForExit) {
               }));
 
     // Once the run has ended Exit is enabled again, and Escape ends the program.
-    ASSERT_TRUE(EscapeEndsIt(app->Pid(), 30s));
+    ASSERT_TRUE(EscapeEndsIt(app->Pid(), testing_support::kWaitLimit));
     EXPECT_EQ(app->Finish().status, 0);
 }
 

@@ -68,7 +68,7 @@ std::string WindowName(const std::string& window) {
     return name;
 }
 
-::testing::AssertionResult Focus(const std::string& window, std::chrono::seconds limit) {
+::testing::AssertionResult Focus(const std::string& window, std::chrono::milliseconds limit) {
     return WaitUntil(
         [&] {
             Xdotool({"windowfocus", window});

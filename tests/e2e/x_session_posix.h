@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/deadline.h"
+
 namespace testing_support {
 
 // Runs xdotool with args and returns what it printed; waits for that process only, and for at
@@ -23,7 +25,8 @@ std::string WaitForWindow(pid_t pid, const std::string& name, std::chrono::secon
 std::string WindowName(const std::string& window);
 
 // Gives window the keyboard and waits (up to limit) until it has it.
-::testing::AssertionResult Focus(const std::string& window, std::chrono::seconds limit);
+::testing::AssertionResult Focus(const std::string& window,
+                                 std::chrono::milliseconds limit = kWaitLimit);
 
 // False once pid has ended; leaves it to be reaped by its owner.
 bool Running(pid_t pid);

@@ -126,8 +126,20 @@ bool Child::ReadMore(const Deadline& deadline) {
 }
 
 bool Child::ReadUntil(const std::string& text, std::chrono::milliseconds limit) {
+    return ReadUntil(text, 1, limit);
+}
+
+bool Child::ReadUntil(const std::string& text, int times, std::chrono::milliseconds limit) {
     const Deadline deadline(limit);
-    while (m_output.find(text) == std::string::npos) {
+    const auto held = [&] {
+        int count = 0;
+        for (std::size_t at = m_output.find(text); at != std::string::npos && count < times;
+             at = m_output.find(text, at + text.size())) {
+            ++count;
+        }
+        return count == times;
+    };
+    while (!held()) {
         if (!ReadMore(deadline)) return false;
     }
     return true;

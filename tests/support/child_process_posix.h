@@ -38,6 +38,9 @@ class Child {
     pid_t Pid() const { return m_pid; }
     // Reads until the output holds text; false when the output ends or limit passes first.
     bool ReadUntil(const std::string& text, std::chrono::milliseconds limit = kWaitLimit);
+    // The same, until the output holds text that many times.
+    bool ReadUntil(const std::string& text, int times,
+                   std::chrono::milliseconds limit = kWaitLimit);
     const std::string& Output() const { return m_output; }
     // Sends signal to the child's process group, as a terminal sends its Ctrl-C.
     void SignalGroup(int signal) const;
