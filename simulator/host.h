@@ -22,6 +22,10 @@ std::string_view ConsoleLineEnd();
 // Writes bytes to standard output or standard error with one system call where it can.
 void WriteOutput(Stream stream, const std::string& bytes);
 
+// Appends bytes to a file (made if need be) in one piece, also while other calls append to the
+// same file. Empty on success, else "cannot write <path>: <the system's reason>".
+std::string AppendWhole(const std::filesystem::path& path, const std::string& bytes);
+
 // An exclusive lock on a file (made if need be), held while it lives: calls that run at once,
 // one per device, take turns with the state they share.
 class FileLock {

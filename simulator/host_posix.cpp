@@ -50,6 +50,20 @@ void WriteOutput(Stream stream, const std::string& bytes) {
     }
 }
 
+std::string AppendWhole(const std::filesystem::path& path, const std::string& bytes) {
+    // O_APPEND moves to the end and writes as one step.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return CannotWrite(path, std::strerror(errno));
+    ssize_t written;
+    while ((written = write(fd, bytes.data(), bytes.size())) < 0 && errno == EINTR) {
+    }
+    const int error = written < 0 ? errno : 0;
+    close(fd);
+    if (error) return CannotWrite(path, std::strerror(error));
+    if (static_cast<std::size_t>(written) != bytes.size()) return CannotWrite(path, "short write");
+    return {};
+}
+
 FileLock::FileLock(const std::filesystem::path& path) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {

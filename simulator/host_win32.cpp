@@ -44,6 +44,37 @@ void WriteOutput(Stream stream, const std::string& bytes) {
     }
 }
 
+std::string AppendWhole(const std::filesystem::path& path, const std::string& bytes) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return CannotWrite(path, std::system_category().message(GetLastError()));
+    }
+    // The C library's append seeks to the end and then writes, so two calls at once could
+    // write at the same end. The appenders take turns on a byte far past any record, which
+    // leaves the records themselves free to read.
+    OVERLAPPED turn = {};
+    turn.OffsetHigh = 0x7fffffff;
+    DWORD error = 0;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) {
+        error = GetLastError();
+    } else {
+        DWORD written = 0;
+        const LARGE_INTEGER none = {};
+        if (!SetFilePointerEx(handle, none, nullptr, FILE_END) ||
+            !WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr)) {
+            error = GetLastError();
+        } else if (written != bytes.size()) {
+            error = ERROR_WRITE_FAULT;
+        }
+        UnlockFileEx(handle, 0, 1, 0, &turn);
+    }
+    CloseHandle(handle);
+    return error ? CannotWrite(path, std::system_category().message(error)) : std::string();
+}
+
 FileLock::FileLock(const std::filesystem::path& path) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

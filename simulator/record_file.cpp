@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "simulator/host.h"
+
 namespace simulator {
 namespace {
 
@@ -28,7 +30,7 @@ std::string CannotWrite(const std::filesystem::path& path, const std::string& st
 }
 
 std::string AppendRecord(const std::filesystem::path& path, const std::string& strLine) {
-    return Write(path, strLine + "\n", std::ios::app);
+    return AppendWhole(path, strLine + "\n");
 }
 
 std::string WriteRecord(const std::filesystem::path& path, const std::string& strText) {
