@@ -6,6 +6,7 @@
 
 #include "app/dialog_composition.h"
 #include "driver/installer_launch_win32.h"
+#include "platform/system_library_win32.h"
 #include "ui/recovery_dlg_win32.h"
 
 // The one application object, built before the entry point runs.
@@ -23,7 +24,12 @@ BOOL CR58_QN_RecoveryApp::InitInstance() {
     INITCOMMONCONTROLSEX initCtrls{};
     initCtrls.dwSize = sizeof(initCtrls);
     initCtrls.dwICC = ICC_WIN95_CLASSES;
-    ::InitCommonControlsEx(&initCtrls);
+    // From System32: comctl32 is not one of the system's known DLLs.
+    using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    if (const auto pfnInit = platform::SystemFunction<InitCommonControlsExFn>(
+            L"comctl32.dll", "InitCommonControlsEx")) {
+        pfnInit(&initCtrls);
+    }
 
     CWinApp::InitInstance();
     AfxEnableControlContainer();

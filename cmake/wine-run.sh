@@ -5,7 +5,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEPREFIX=${TAVIK_WINEPREFIX:-${WINEPREFIX:-$here/../build/wineprefix}}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# A case may add its own overrides; wine's children take them from here, not from the Windows
+# environment.
+export WINEDLLOVERRIDES="mscoree,mshtml=${TAVIK_WINEDLLOVERRIDES:+;$TAVIK_WINEDLLOVERRIDES}"
 # wine64 is loaded at a fixed address and the kernel puts its heap at a random distance past
 # it. About one start in five thousand, the heap lands where wine must map the shared user data
 # (0x7ffe0000), and the program ends before it begins, with nothing written ("failed to map the

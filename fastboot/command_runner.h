@@ -9,7 +9,11 @@ namespace fastboot {
 
 // Starts "strCommand strArgument" (joined by one space) without a console window and returns
 // everything the child writes to stdout and stderr, in pipe order, once the output has ended.
-// A command that cannot be run gives an empty text. Implemented once per OS.
+// A command that cannot be run gives an empty text. On Windows the program is the one in the
+// current directory that the line's first word names (".exe" added), given to the system by
+// its full path, so that nothing found on the search path runs in its place; the line itself
+// is passed as it is, and the child inherits nothing but its own pipe end. Implemented once
+// per OS.
 CString RunCommand(CString strCommand, CString strArgument);
 
 // False when the program of strCommand (its first word) is nowhere to be started: on Linux, no
@@ -17,11 +21,8 @@ CString RunCommand(CString strCommand, CString strArgument);
 // it always was and says true.
 bool ProgramCanStart(const CString& strCommand);
 
-// RunCommand as the headless runner starts its children. On Windows the program is the one in
-// the current directory that the line's first word names (".exe" added), given to the system by
-// its full path, where RunCommand lets the system look first beside the running program; the
-// line itself is passed as it is. The child inherits nothing but its own pipe end, and while
-// it runs it is held, so that platform::EndChildPrograms ends it. Elsewhere it is RunCommand.
+// RunCommand as the headless runner starts its children: on Windows the child is held while it
+// runs, so that platform::EndChildPrograms ends it. Elsewhere it is RunCommand.
 CString RunHeldCommand(CString strCommand, CString strArgument);
 
 // The joined command line; over kMaxCommandLine characters it is never run.

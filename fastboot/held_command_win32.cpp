@@ -1,78 +1,16 @@
-// RunHeldCommand on Windows: the program named by its full path, the child handed its pipe end
-// alone and held while it runs. Apart from RunCommand, so that the dialog program carries none
-// of it.
+// RunHeldCommand on Windows: the child started as RunCommand starts it, and held while it runs.
+// Apart from RunCommand, so that the dialog program carries none of the holding.
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
 #include "fastboot/command_runner.h"
-#include "fastboot/read_to_end_win32.h"
+#include "fastboot/piped_child_win32.h"
 #include "platform/held_children_win32.h"
-#include "platform/program_file.h"
 
 namespace fastboot {
-namespace {
-
-// The line as CreateProcessA hands it on: widened from the ANSI code page.
-std::wstring Widened(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-// The full path of the program the line's first word names, from the current directory, which
-// may be named outside the ANSI code page: the path stays wide.
-std::wstring ProgramOf(const std::string& line) {
-    const std::wstring program = Widened(platform::ProgramToRun(line.substr(0, line.find(' '))));
-    const DWORD size = GetFullPathNameW(program.c_str(), 0, nullptr, nullptr);
-    std::wstring path(size, L'\0');
-    const DWORD length = GetFullPathNameW(program.c_str(), size, path.data(), nullptr);
-    path.resize(length < size ? length : 0);
-    return path;
-}
-
-// A list of attributes for CreateProcess that hands the child exactly one inheritable handle.
-class HandleList {
-  public:
-    explicit HandleList(HANDLE handle) : m_handle(handle) {
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        m_buffer.resize(size);
-        const auto list = Get();
-        m_ready = InitializeProcThreadAttributeList(list, 1, 0, &size);
-        if (m_ready) {
-            m_ready = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                                &m_handle, sizeof m_handle, nullptr, nullptr);
-            if (!m_ready) DeleteProcThreadAttributeList(list);
-        }
-    }
-    ~HandleList() {
-        if (m_ready) DeleteProcThreadAttributeList(Get());
-    }
-    HandleList(const HandleList&) = delete;
-    HandleList& operator=(const HandleList&) = delete;
-
-    bool Ready() const { return m_ready; }
-    LPPROC_THREAD_ATTRIBUTE_LIST Get() {
-        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_buffer.data());
-    }
-
-  private:
-    HANDLE m_handle;  // the list points here
-    std::vector<char> m_buffer;
-    BOOL m_ready = FALSE;
-};
-
-}  // namespace
 
 CString RunHeldCommand(CString strCommand, CString strArgument) {
     const CString strLine = JoinCommandLine(strCommand, strArgument);
     if (strLine.GetLength() > kMaxCommandLine) return CString();
-    const std::wstring program = ProgramOf(strLine.str());
-    std::wstring commandLine = Widened(strLine.str());
 
     // Threads of the service bench start commands at the same time: a pipe end that is
     // inheritable for one moment is named in one child's list alone.
@@ -80,24 +18,10 @@ CString RunHeldCommand(CString strCommand, CString strArgument) {
     HANDLE hWrite = nullptr;
     if (!CreatePipe(&hRead, &hWrite, nullptr, 0)) return CString();
     SetHandleInformation(hWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    HandleList handles(hWrite);
-
-    STARTUPINFOEXW startup = {};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = nullptr;
-    startup.StartupInfo.hStdOutput = hWrite;
-    startup.StartupInfo.hStdError = hWrite;
-    startup.lpAttributeList = handles.Get();
     PROCESS_INFORMATION process = {};
-    const bool started =
-        handles.Ready() && platform::StartHeldChild([&]() -> HANDLE {
-            const BOOL created = CreateProcessW(
-                program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                CREATE_NO_WINDOW | NORMAL_PRIORITY_CLASS | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                nullptr, &startup.StartupInfo, &process);
-            return created ? process.hProcess : nullptr;
-        });
+    const bool started = platform::StartHeldChild([&]() -> HANDLE {
+        return StartPipedChild(strLine.str(), hWrite, process) ? process.hProcess : nullptr;
+    });
     CloseHandle(hWrite);
 
     const CString strResult = ReadToEnd(hRead);

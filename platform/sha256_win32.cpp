@@ -1,4 +1,5 @@
 // SHA-256 by the system's CNG: a hash object of the SHA-256 provider, fed piece by piece.
+// bcrypt comes from System32 on first use; without it every digest fails.
 #include <windows.h>
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
@@ -7,8 +8,44 @@
 #include <vector>
 
 #include "platform/sha256.h"
+#include "platform/system_library_win32.h"
 
 namespace platform {
+namespace {
+
+struct Cng {
+    decltype(&::BCryptOpenAlgorithmProvider) pfnOpenAlgorithmProvider;
+    decltype(&::BCryptGetProperty) pfnGetProperty;
+    decltype(&::BCryptCreateHash) pfnCreateHash;
+    decltype(&::BCryptHashData) pfnHashData;
+    decltype(&::BCryptFinishHash) pfnFinishHash;
+    decltype(&::BCryptDestroyHash) pfnDestroyHash;
+    decltype(&::BCryptCloseAlgorithmProvider) pfnCloseAlgorithmProvider;
+
+    bool Complete() const {
+        return pfnOpenAlgorithmProvider && pfnGetProperty && pfnCreateHash && pfnHashData &&
+               pfnFinishHash && pfnDestroyHash && pfnCloseAlgorithmProvider;
+    }
+};
+
+template <typename Function>
+Function Bcrypt(const char* pszName) {
+    return SystemFunction<Function>(L"bcrypt.dll", pszName);
+}
+
+const Cng& System() {
+    static const Cng cng{
+        Bcrypt<decltype(&::BCryptOpenAlgorithmProvider)>("BCryptOpenAlgorithmProvider"),
+        Bcrypt<decltype(&::BCryptGetProperty)>("BCryptGetProperty"),
+        Bcrypt<decltype(&::BCryptCreateHash)>("BCryptCreateHash"),
+        Bcrypt<decltype(&::BCryptHashData)>("BCryptHashData"),
+        Bcrypt<decltype(&::BCryptFinishHash)>("BCryptFinishHash"),
+        Bcrypt<decltype(&::BCryptDestroyHash)>("BCryptDestroyHash"),
+        Bcrypt<decltype(&::BCryptCloseAlgorithmProvider)>("BCryptCloseAlgorithmProvider")};
+    return cng;
+}
+
+}  // namespace
 
 struct Sha256::Impl {
     BCRYPT_ALG_HANDLE hAlgorithm = nullptr;
@@ -17,21 +54,23 @@ struct Sha256::Impl {
     bool ok = false;
 
     Impl() {
+        const Cng& cng = System();
         DWORD nObject = 0;
         ULONG nWritten = 0;
-        ok = BCRYPT_SUCCESS(
-                 ::BCryptOpenAlgorithmProvider(&hAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
-             BCRYPT_SUCCESS(::BCryptGetProperty(hAlgorithm, BCRYPT_OBJECT_LENGTH,
-                                                reinterpret_cast<PUCHAR>(&nObject), sizeof(nObject),
-                                                &nWritten, 0));
+        ok = cng.Complete() &&
+             BCRYPT_SUCCESS(cng.pfnOpenAlgorithmProvider(&hAlgorithm, BCRYPT_SHA256_ALGORITHM,
+                                                         nullptr, 0)) &&
+             BCRYPT_SUCCESS(cng.pfnGetProperty(hAlgorithm, BCRYPT_OBJECT_LENGTH,
+                                               reinterpret_cast<PUCHAR>(&nObject),
+                                               sizeof(nObject), &nWritten, 0));
         if (!ok) return;
         object.resize(nObject);
         ok = BCRYPT_SUCCESS(
-            ::BCryptCreateHash(hAlgorithm, &hHash, object.data(), nObject, nullptr, 0, 0));
+            cng.pfnCreateHash(hAlgorithm, &hHash, object.data(), nObject, nullptr, 0, 0));
     }
     ~Impl() {
-        if (hHash) ::BCryptDestroyHash(hHash);
-        if (hAlgorithm) ::BCryptCloseAlgorithmProvider(hAlgorithm, 0);
+        if (hHash) System().pfnDestroyHash(hHash);
+        if (hAlgorithm) System().pfnCloseAlgorithmProvider(hAlgorithm, 0);
     }
 };
 
@@ -43,7 +82,7 @@ void Sha256::Update(const void* pData, std::size_t nSize) {
     auto* pBytes = static_cast<UCHAR*>(const_cast<void*>(pData));
     while (m_impl->ok && nSize > 0) {
         const ULONG nPiece = static_cast<ULONG>(std::min<std::size_t>(nSize, 1u << 30));
-        m_impl->ok = BCRYPT_SUCCESS(::BCryptHashData(m_impl->hHash, pBytes, nPiece, 0));
+        m_impl->ok = BCRYPT_SUCCESS(System().pfnHashData(m_impl->hHash, pBytes, nPiece, 0));
         pBytes += nPiece;
         nSize -= nPiece;
     }
@@ -51,8 +90,8 @@ void Sha256::Update(const void* pData, std::size_t nSize) {
 
 std::optional<Sha256Digest> Sha256::Finish() {
     Sha256Digest digest{};
-    const bool ok = m_impl->ok && BCRYPT_SUCCESS(::BCryptFinishHash(m_impl->hHash, digest.data(),
-                                                                    digest.size(), 0));
+    const bool ok = m_impl->ok && BCRYPT_SUCCESS(System().pfnFinishHash(
+                                            m_impl->hHash, digest.data(), digest.size(), 0));
     m_impl->ok = false;
     if (!ok) return std::nullopt;
     return digest;

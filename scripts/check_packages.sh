@@ -51,7 +51,7 @@ libraries_lack() {
 }
 
 check_zip() {
-    local bits=$1 dir=$2 format=$3
+    local bits=$1 dir=$2 format=$3 arch=$4
     local name=Tavik_Recovery-$version-$bits
     local zip=$dir/packages/$name.zip top=$scratch/$bits/$name
     check "$bits: $name.zip built" test -f "$zip"
@@ -62,10 +62,17 @@ check_zip() {
     cli=$(file -b "$top/tavik-recovery-cli.exe" 2>&1)
     check "$bits: Tavik_Recovery.exe is $format GUI" has "$exe" "^$format executable (GUI)"
     check "$bits: Tavik_Recovery.exe is stripped" has "$exe" "stripped"
-    # The C++ runtime is linked in; std::filesystem, which the image check uses, brings its
-    # locale and character conversions along (about 1 MB of the size).
-    check "$bits: Tavik_Recovery.exe is at most 2 MB" \
-        test "$(stat -c %s "$top/Tavik_Recovery.exe")" -le 2097152
+    # The C++ runtime is linked in, without its streams and locales.
+    check "$bits: Tavik_Recovery.exe is at most 1 MB" \
+        test "$(stat -c %s "$top/Tavik_Recovery.exe")" -le 1048576
+    local program
+    for program in Tavik_Recovery.exe tavik-recovery-cli.exe; do
+        check "$bits: $program imports only the system's known DLLs" \
+            python3 tests/app/check_resources.py --imports-only --exe "$top/$program" --arch "$arch"
+    done
+    # Without a manifest, Windows would redirect the 32-bit runner's writes to a store of its own.
+    check "$bits: tavik-recovery-cli.exe asks to run with its invoker's rights" \
+        grep -aq 'requestedExecutionLevel level="asInvoker"' "$top/tavik-recovery-cli.exe"
     check "$bits: tavik-recovery-cli.exe is a $format console program" \
         has "$cli" "^$format executable (console)"
     check "$bits: tavik-recovery-cli.exe is stripped" has "$cli" "stripped"
@@ -97,8 +104,8 @@ check_zip() {
     check "$bits: README.txt files have Windows line ends" \
         has "$(file -b "$top/fastboot/README.txt")" CRLF
 }
-check_zip win32 "$win32" PE32
-check_zip win64 "$win64" PE32+
+check_zip win32 "$win32" PE32 x86
+check_zip win64 "$win64" PE32+ x64
 
 # The 64-bit runner as unpacked, beside the simulator and the sample images, under wine64.
 run=$scratch/run

@@ -2,11 +2,13 @@
 # Checks Tavik_Recovery.exe from the outside: its PE header and every resource it carries.
 # Reads PE files and .res files with the standard library only.
 """Usage: check_resources.py --exe EXE --arch x86|x64 --source-dir DIR [--compare-exe OTHER.exe]
+       check_resources.py --imports-only --exe EXE --arch x86|x64
 
-Checks the header (PE32 i386 or PE32+ x86-64, GUI subsystem), the imports (system libraries
-only, IsWow64Process not among them) and the resources against their tables. With
+Checks the header (PE32 i386 or PE32+ x86-64, GUI subsystem), the imports (the system's known
+DLLs only, IsWow64Process, WinExec and CreateProcessA not among them) and the resources against their tables. With
 --compare-exe, also checks that the resources are byte for byte those of the other build; a
-missing OTHER.exe is a failure, since nothing else is an independent reference."""
+missing OTHER.exe is a failure, since nothing else is an independent reference. With
+--imports-only, checks only the machine and the imports, of any of the shipped programs."""
 
 import argparse
 import ast
@@ -20,6 +22,13 @@ RT_ICON, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 6,
 LANG_EN_US, LANG_KOREAN = 1033, 1042
 
 failures = []
+
+# What Windows lists under Session Manager\KnownDLLs (with ntdll, always loaded): libraries it
+# loads from System32 alone, whatever folder the program is in.
+KNOWN_DLLS = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
+              "msvcrt.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll",
+              "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
+              "ws2_32.dll"}
 
 
 def check(condition, message):
@@ -257,24 +266,32 @@ def main():
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--arch", choices=("x86", "x64"), required=True)
-    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--source-dir")
     parser.add_argument("--compare-exe")
+    parser.add_argument("--imports-only", action="store_true")
     args = parser.parse_args()
+    if not args.imports_only and not args.source_dir:
+        parser.error("--source-dir is required")
 
     machine, magic, subsystem, imports, resources = read_pe(args.exe)
     want_machine, want_magic = {"x86": (0x14C, 0x10B), "x64": (0x8664, 0x20B)}[args.arch]
     check(machine == want_machine, f"machine {machine:#x}, expected {want_machine:#x}")
     check(magic == want_magic, f"optional header magic {magic:#x}, expected {want_magic:#x}")
+    # The runtime is linked in, and the program runs elevated from a folder its user can write
+    # to: it imports only the system's known DLLs, which Windows never looks for beside it
+    # (advapi32: the stack protector's random guard value). winmm, bcrypt and comctl32 are
+    # loaded from System32 at run time.
+    check(set(imports) <= KNOWN_DLLS, f"imports other libraries: {sorted(set(imports) - KNOWN_DLLS)}")
+    check(bool(imports), "imports nothing: not a program of ours")
+    if args.imports_only:
+        return report(args.exe)
     check(subsystem == 2, f"subsystem {subsystem}, expected 2 (GUI)")
-    # The runtime is linked in: only the system's own libraries are imported (bcrypt: the
-    # images' SHA-256 from CNG; advapi32: the stack protector's random guard value).
-    system_dlls = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "winmm.dll",
-                   "msvcrt.dll", "bcrypt.dll", "advapi32.dll"}
-    check(set(imports) <= system_dlls, f"imports other libraries: {sorted(set(imports) - system_dlls)}")
     # Looked up by name at run time, so that systems without it still start the program.
     check(all("IsWow64Process" not in names for names in imports.values()),
           "IsWow64Process is imported")
-    check("WinExec" in imports.get("kernel32.dll", set()), "WinExec is not imported")
+    # Both let the system search for the program to start; children are started by full path.
+    for start in ("WinExec", "CreateProcessA"):
+        check(start not in imports.get("kernel32.dll", set()), f"{start} is imported")
     kinds = {k[0] for k in resources}
     check(kinds == {RT_ICON, RT_GROUP_ICON, RT_DIALOG, RT_STRING, RT_VERSION, RT_MANIFEST},
           f"resource types {sorted(kinds, key=str)}")
@@ -293,9 +310,13 @@ def main():
         for key in sorted(set(resources) & set(other), key=str):
             check(resources[key] == other[key], f"resource {key} differs")
 
+    return report(args.exe)
+
+
+def report(exe):
     for message in failures:
         print("FAIL:", message)
-    print(f"{args.exe}: {'failed' if failures else 'all checks passed'}")
+    print(f"{exe}: {'failed' if failures else 'all checks passed'}")
     return 1 if failures else 0
 
 

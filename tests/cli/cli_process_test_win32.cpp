@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/cli/user_folder_copy.h"
+#include "tests/support/planted_libraries_win32.h"
 
 namespace {
 
@@ -217,6 +219,22 @@ TEST(CliWindowsTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
     const std::string all = kAllCalls;
     EXPECT_EQ(folder.CallLog(), all.substr(0, all.find("fastboot\\fastboot flash bootloader "
                                                        ".\\fastboot_images\\u-boot.bin")));
+}
+
+// The runner is unpacked into a folder that its user, and so anything the user runs, can write
+// to: a library planted there under a system library's name never runs, and the run with its
+// image check goes on as ever.
+TEST(CliWindowsTest, LibrariesPlantedBesideItNeverRun) {
+    ASSERT_TRUE(testing_support::PlantedLibrariesWouldLoad())
+        << "under wine, WINEDLLOVERRIDES must hold " << testing_support::kNativeFirst;
+    UserFolderCopy folder("planted");
+    testing_support::PlantLibraries(folder.Root());
+    const Outcome outcome = RunCli(folder.Root(), L"");
+    EXPECT_EQ(testing_support::PlantedThatRan(folder.Root()), std::vector<std::string>{});
+    EXPECT_EQ(outcome.status, 0u) << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("Checking the images...\r\n", 0), 0u) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output, "\r\nReboot device.\r\nCompleted.\r\n")) << outcome.output;
+    EXPECT_EQ(folder.CallLog(), kAllCalls);
 }
 
 // The release puts the runner beside a fastboot\ folder of its own, and -C names another:

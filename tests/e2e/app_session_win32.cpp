@@ -2,7 +2,10 @@
 // A job object holds it and everything it starts, so a test leaves nothing running.
 #include "tests/e2e/app_session_win32.h"
 
+#include <tlhelp32.h>
+
 #include <atomic>
+#include <cwctype>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,11 +52,13 @@ std::filesystem::path FreshFolder() {
 
 }  // namespace
 
-AppSession::AppSession(const std::string& strScenario, const std::string& strArguments)
+AppSession::AppSession(const std::string& strScenario, const std::string& strArguments,
+                       const std::function<void(const std::filesystem::path&)>& prepare)
     : m_folder(FreshFolder()) {
     if (!strScenario.empty()) {
         std::ofstream(m_folder / "fastboot" / "scenario.txt", std::ios::binary) << strScenario;
     }
+    if (prepare) prepare(m_folder);
     m_hJob = ::CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -85,6 +90,32 @@ AppSession::~AppSession() {
     ::CloseHandle(m_hJob);
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
+}
+
+int AppSession::ProgramsStarted() const {
+    // The job counts every process that ever was in it: the program and all it started.
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!::QueryInformationJobObject(m_hJob, JobObjectBasicAccountingInformation, &accounting,
+                                     sizeof(accounting), nullptr)) {
+        return -1;
+    }
+    return static_cast<int>(accounting.TotalProcesses) - 1;
+}
+
+std::vector<std::wstring> AppSession::LoadedLibraries() const {
+    std::vector<std::wstring> paths;
+    const HANDLE hSnapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_process.dwProcessId);
+    if (hSnapshot == INVALID_HANDLE_VALUE) return paths;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = ::Module32FirstW(hSnapshot, &entry); bMore;
+         bMore = ::Module32NextW(hSnapshot, &entry)) {
+        std::wstring path = entry.szExePath;
+        for (wchar_t& c : path) c = static_cast<wchar_t>(::towlower(c));
+        paths.push_back(path);
+    }
+    ::CloseHandle(hSnapshot);
+    return paths;
 }
 
 HWND AppSession::FindDialog() const {

@@ -16,9 +16,12 @@ using namespace std::chrono_literals;
 
 class AppSession {
   public:
-    // Copies the user folder, writes scenario.txt for the simulator (when not empty) and starts
-    // the program there with strArguments on its command line.
-    explicit AppSession(const std::string& strScenario, const std::string& strArguments = "");
+    // Copies the user folder, writes scenario.txt for the simulator (when not empty), hands the
+    // folder to prepare (when given) and starts the program there with strArguments on its
+    // command line.
+    explicit AppSession(
+        const std::string& strScenario, const std::string& strArguments = "",
+        const std::function<void(const std::filesystem::path&)>& prepare = nullptr);
     ~AppSession();
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
@@ -52,6 +55,13 @@ class AppSession {
     bool WaitForExit(std::chrono::milliseconds tTimeout);
     // Exit code of the ended process; STILL_ACTIVE while it runs.
     DWORD ExitCode() const;
+
+    // The copy of the user folder that the program runs in.
+    const std::filesystem::path& Folder() const { return m_folder; }
+    // How many programs the program has started so far, whether they still run or not.
+    int ProgramsStarted() const;
+    // The full paths of the libraries loaded in the program now, lower case.
+    std::vector<std::wstring> LoadedLibraries() const;
 
     // Lines of a text file in the folder, without their line ends.
     std::vector<std::string> FileLines(const std::string& strRelativePath) const;

@@ -2,11 +2,16 @@
 // simulator as the device, worked only through its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cwctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/app_session_win32.h"
 #include "tests/support/deadline.h"
+#include "tests/support/planted_libraries_win32.h"
 #include "ui/recovery_window_win32.h"
 #include "ui/resource_ids.h"
 
@@ -206,6 +211,73 @@ TEST(RecoveryProgram, InstallDriverStartsTheX64InstallerOncePerClick) {
               (std::vector<std::string>{"DPInst_x64.exe", "DPInst_x64.exe"}));
     EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");  // nothing is reported
     EXPECT_TRUE(ButtonsEnabled(app, true, true, true));
+}
+
+// The program asks for administrator rights and runs from a folder that its user can write
+// to. A library planted there under a system library's name never runs, while the program
+// does all it does: the cues, the image check, the whole run.
+TEST(RecoveryProgram, LibrariesPlantedBesideItNeverRun) {
+    ASSERT_TRUE(testing_support::PlantedLibrariesWouldLoad())
+        << "under wine, WINEDLLOVERRIDES must hold " << testing_support::kNativeFirst;
+    AppSession app("reboot-absent 2\n", "", testing_support::PlantLibraries);
+    EXPECT_EQ(testing_support::PlantedThatRan(app.Folder()), std::vector<std::string>{});
+    ASSERT_TRUE(app.Opened());
+    app.PressKey(VK_RETURN);
+    ASSERT_TRUE(app.WaitForLog(StepLines(10) + "Reboot device.\r\nCompleted.", 90s))
+        << app.Text(IDC_LOG_EDIT);
+
+    EXPECT_EQ(testing_support::PlantedThatRan(app.Folder()), std::vector<std::string>{});
+    wchar_t szSystem[MAX_PATH];
+    const UINT nLength = ::GetSystemDirectoryW(szSystem, MAX_PATH);
+    ASSERT_GT(nLength, 0u);
+    std::wstring system(szSystem, nLength);
+    for (wchar_t& c : system) c = static_cast<wchar_t>(::towlower(c));
+    const std::vector<std::wstring> loaded = app.LoadedLibraries();
+    for (const wchar_t* name : {L"\\winmm.dll", L"\\bcrypt.dll", L"\\comctl32.dll"}) {
+        EXPECT_NE(std::find(loaded.begin(), loaded.end(), system + name), loaded.end())
+            << "not loaded from the system's folder: " << testing::PrintToString(std::wstring(name))
+            << "; loaded: " << testing::PrintToString(loaded);
+    }
+}
+
+// As the release zip comes, its folder has no fastboot\ and no usb_driver\ until the user
+// fills them in. Programs of those names found on the search path are never started, with
+// administrator rights, in their place: Start waits for the device, Install Driver does
+// nothing, as they did with nothing found at all.
+TEST(RecoveryProgram, StartsNothingFoundOnTheSearchPath) {
+    const std::filesystem::path decoys =
+        std::filesystem::path(TAVIK_SCRATCH_DIR) / ("decoys-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::remove_all(decoys);
+    std::filesystem::create_directories(decoys);
+    AppSession app("", "", [&](const std::filesystem::path& folder) {
+        std::filesystem::copy(folder / "fastboot", decoys / "fastboot",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(folder / "usb_driver", decoys / "usb_driver",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::rename(folder / "fastboot", folder / "fastboot-later");
+        std::filesystem::remove_all(folder / "usb_driver");
+        const std::string path = decoys.string() + ";" + std::getenv("PATH");
+        ::SetEnvironmentVariableA("PATH", path.c_str());
+    });
+    ASSERT_TRUE(app.Opened());
+
+    app.Click(IDC_INSTALL_DRIVER);
+    ASSERT_TRUE(app.Settle()) << "the program ended";
+    EXPECT_EQ(app.ProgramsStarted(), 0) << "Install Driver started a program";
+    EXPECT_EQ(app.Text(IDC_LOG_EDIT), "Tavik QM Recovery Tool");
+
+    app.Click(IDOK);
+    ASSERT_TRUE(app.WaitForLog(kPrompt, kWaitLimit)) << app.Text(IDC_LOG_EDIT);
+    EXPECT_EQ(app.ProgramsStarted(), 0) << "Start started a program";
+    // The folder's own fastboot arrives: the waiting run goes on with it alone. Each poll ends
+    // before the next begins, so any poll that had started a decoy is in its log by now.
+    std::filesystem::rename(app.Folder() / "fastboot-later", app.Folder() / "fastboot");
+    ASSERT_TRUE(app.WaitForLog(StepLines(10) + "Reboot device.\r\nCompleted.", 90s))
+        << app.Text(IDC_LOG_EDIT);
+    EXPECT_FALSE(std::filesystem::exists(decoys / "fastboot" / "calls.log"));
+    EXPECT_FALSE(std::filesystem::exists(decoys / "usb_driver" / "started.log"));
+    EXPECT_EQ(app.FileLines("fastboot\\calls.log").back(), "fastboot\\fastboot reboot ");
+    std::filesystem::remove_all(decoys);
 }
 
 TEST(RecoveryProgram, ClosingAStalledRunAfterTheWatchdogReleasesExitEndsAtOnce) {
