@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes for longer than the tests do, from fresh random seeds: builds the fuzz preset, then
-# fuzzes TARGET, or all four side by side, for SECONDS, spread over the cores this script may
+# fuzzes TARGET, or all five side by side, for SECONDS, spread over the cores this script may
 # use (nproc counts what taskset leaves it). Ends with what each target found, how to minimise
 # it and how to keep it; status 1 when anything was found.
 #
-#   scripts/fuzz.sh [all|device_listing|fastboot_steps|scenario|options] [SECONDS]
-#                                                            all four, 600 seconds, by default
+#   scripts/fuzz.sh [all|device_listing|fastboot_steps|scenario|options|manifest] [SECONDS]
+#                                                            all five, 600 seconds, by default
 #
 # What the fuzzing adds to a target's corpus stays in build/fuzz/fuzz/found/<target>/ and seeds
 # the next session. Each session's crash, leak, timeout and out-of-memory inputs, and the
@@ -13,9 +13,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-all=(device_listing fastboot_steps scenario options)
+all=(device_listing fastboot_steps scenario options manifest)
 usage() {
-    echo "usage: scripts/fuzz.sh [all|device_listing|fastboot_steps|scenario|options] [SECONDS]" >&2
+    echo "usage: scripts/fuzz.sh [all|device_listing|fastboot_steps|scenario|options|manifest] [SECONDS]" >&2
     exit 2
 }
 [ $# -le 2 ] || usage
@@ -63,6 +63,7 @@ table_test_of() {
         fastboot_steps) echo tests/fastboot/fastboot_steps_test.cpp ;;
         scenario) echo tests/simulator/scenario_test.cpp ;;
         options) echo tests/cli/cli_options_test.cpp ;;
+        manifest) echo tests/recovery/image_manifest_test.cpp ;;
     esac
 }
 
