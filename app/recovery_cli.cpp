@@ -81,7 +81,9 @@ int Check() {
     if (!fastboot.empty()) std::cout << fastboot << '\n';
     std::string images;
     const std::vector<std::string> problems = CheckSetup(&images);
-    for (const std::string& problem : problems) std::cout << problem << '\n';
+    for (const std::string& problem : recovery::FirstProblems(problems)) {
+        std::cout << problem << '\n';
+    }
     if (!images.empty()) std::cout << images << '\n';
     if (problems.empty()) {
         std::cout << "Ready: fastboot can be started and all nine images are in place.\n";

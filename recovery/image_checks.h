@@ -3,7 +3,8 @@
 #pragma once
 
 #include <atomic>
-#include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,33 +13,60 @@
 
 namespace recovery {
 
+// What one check verified, asked for again before and after each step. On Windows the files
+// stay open, so that nobody can change them; elsewhere a changed file is told by its identity.
+class VerifiedImages {
+  public:
+    void Keep(std::map<std::string, VerifiedImage> images);
+    bool StillVerified(const char* pszImage);
+    bool UnchangedByItsStep(const char* pszImage);
+    void Clear();
+
+  private:
+    std::mutex m_lock;  // the bench's devices ask at once
+    std::map<std::string, VerifiedImage> m_images;
+};
+
 // Checks workFolder's images every time a run asks: the dialogs, where a user may mend the
 // folder between runs, and the runner's single run.
 class FolderImageCheck final : public ui::ImageCheck {
   public:
-    explicit FolderImageCheck(std::filesystem::path workFolder = ".")
-        : m_workFolder(std::move(workFolder)) {}
+    explicit FolderImageCheck(std::string workFolder = ".") : m_workFolder(std::move(workFolder)) {}
     bool HasManifest() override;
     std::vector<std::string> Problems() override;
+    bool StillVerified(const char* pszImage) override { return m_verified.StillVerified(pszImage); }
+    bool UnchangedByItsStep(const char* pszImage) override {
+        return m_verified.UnchangedByItsStep(pszImage);
+    }
+    void RunEnded() override { m_verified.Clear(); }
     // True once a check has found a problem.
     bool Failed() const { return m_failed.load(); }
 
   private:
-    const std::filesystem::path m_workFolder;
+    const std::string m_workFolder;
     std::atomic<bool> m_failed{false};
+    // A manifest seen by HasManifest and gone by the check leaves the images unverified.
+    std::atomic<bool> m_manifestSeen{false};
+    VerifiedImages m_verified;
 };
 
 // Answers every run with one report: the service bench verifies the images once for all its
-// devices.
+// devices, and holds them to that for the whole session.
 class SettledImageCheck final : public ui::ImageCheck {
   public:
-    explicit SettledImageCheck(ImageReport report) : m_report(std::move(report)) {}
+    explicit SettledImageCheck(ImageReport report);
     bool HasManifest() override { return m_report.hasManifest; }
     std::vector<std::string> Problems() override;
+    bool StillVerified(const char* pszImage) override { return m_verified.StillVerified(pszImage); }
+    bool UnchangedByItsStep(const char* pszImage) override {
+        return m_verified.UnchangedByItsStep(pszImage);
+    }
+    void RunEnded() override {}
     bool Failed() const { return !m_report.problems.empty(); }
 
   private:
     const ImageReport m_report;
+    VerifiedImages m_verified;
 };
 
 }  // namespace recovery

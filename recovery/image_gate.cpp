@@ -4,23 +4,37 @@
 #include <string>
 #include <vector>
 
+#include "fastboot/images.h"
 #include "recovery/sound_cues.h"
 
 namespace recovery {
 
 bool ImagesPass(ui::RunState& state) {
     ui::ImageCheck* images = state.Images();
-    if (!images || !images->HasManifest()) return true;
+    if (!images) return true;
+    const bool bManifest = images->HasManifest();
     // Shown, not logged: once the images pass, the run's log is the same as without the check.
     state.ShowText(kCheckingImages);
     const std::vector<std::string> problems = images->Problems();
-    if (problems.empty()) return true;
+    if (problems.empty()) {
+        if (!bManifest) state.ShowText(kNoManifest);
+        return true;
+    }
 
     CString strReport;
     for (const std::string& problem : problems) strReport += CString(problem + "\r\n");
     state.Sound().Play(kCueFailure);
     state.AppendLog(strReport + kImagesNotVerified, false);
     return false;
+}
+
+std::string ImageChanged(ui::RunState& state, const char* pszImage, bool bAfterStep) {
+    ui::ImageCheck* images = state.Images();
+    if (!images) return {};
+    const bool bSame = bAfterStep ? images->UnchangedByItsStep(pszImage)
+                                  : images->StillVerified(pszImage);
+    if (bSame) return {};
+    return "fastboot_images/" + fastboot::SlashedImageName(pszImage) + kChangedSinceChecked;
 }
 
 }  // namespace recovery

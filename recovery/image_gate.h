@@ -1,6 +1,8 @@
 // Before a run's device prompt: its images checked against their manifest, when it has one.
 #pragma once
 
+#include <string>
+
 #include "ui/run_state.h"
 
 namespace recovery {
@@ -9,9 +11,18 @@ inline constexpr const char* kCheckingImages = "Checking the images...";
 inline constexpr const char* kImagesNotVerified =
     "Error : Images not verified. Nothing was sent to the device.";
 
-// True when the run may go on: no manifest says what the images must be, or all match it.
-// Otherwise the fail cue plays and the log names each problem, then kImagesNotVerified; the
-// run must then end without sending anything to the device.
+inline constexpr const char* kNoManifest =
+    "The images are not verified: there is no fastboot_images/SHA256SUMS to check them against.";
+inline constexpr const char* kChangedSinceChecked = " changed since it was checked";
+
+// True when the run may go on: all nine images match their manifest or, without one, are
+// there and not empty, which is then shown once, after the check's notice (kNoManifest). Otherwise the fail cue
+// plays and the log names each problem, then kImagesNotVerified; the run must then end
+// without sending anything to the device.
 bool ImagesPass(ui::RunState& state);
+
+// Empty while pszImage is what the check verified, asked just before its step (bAfterStep
+// false) or once the step is over; else the line that says it changed.
+std::string ImageChanged(ui::RunState& state, const char* pszImage, bool bAfterStep);
 
 }  // namespace recovery

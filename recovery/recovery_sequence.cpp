@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
+#include "fastboot/images.h"
 #include "recovery/image_gate.h"
 #include "recovery/sound_cues.h"
 #include "recovery/watchdog.h"
@@ -28,20 +30,32 @@ using FlashStep = int (fastboot::FastbootSteps::*)(const CString&);
 
 struct Step {
     StringId text;
-    FlashStep flash;  // null for the erase, the one step without an image
+    FlashStep flash;     // null for the erase, the one step without an image
+    const char* pszImage;  // what flash sends
 };
 
 constexpr Step kSteps[] = {
-    {IDS_STEP_2, &fastboot::FastbootSteps::FlashFwbl1},
-    {IDS_STEP_3, &fastboot::FastbootSteps::FlashBl2},
-    {IDS_STEP_4, &fastboot::FastbootSteps::FlashTzsw},
-    {IDS_STEP_5, &fastboot::FastbootSteps::FlashBootloader},
-    {IDS_STEP_6, &fastboot::FastbootSteps::FlashKernel},
-    {IDS_STEP_7, &fastboot::FastbootSteps::FlashRamdisk},
-    {IDS_STEP_8, &fastboot::FastbootSteps::FlashSystem},
-    {IDS_STEP_9, &fastboot::FastbootSteps::FlashUserdata},
-    {IDS_STEP_10, nullptr},
+    {IDS_STEP_2, &fastboot::FastbootSteps::FlashFwbl1, fastboot::kImageFwbl1},
+    {IDS_STEP_3, &fastboot::FastbootSteps::FlashBl2, fastboot::kImageBl2},
+    {IDS_STEP_4, &fastboot::FastbootSteps::FlashTzsw, fastboot::kImageTzsw},
+    {IDS_STEP_5, &fastboot::FastbootSteps::FlashBootloader, fastboot::kImageBootloader},
+    {IDS_STEP_6, &fastboot::FastbootSteps::FlashKernel, fastboot::kImageKernel},
+    {IDS_STEP_7, &fastboot::FastbootSteps::FlashRamdisk, fastboot::kImageRamdisk},
+    {IDS_STEP_8, &fastboot::FastbootSteps::FlashSystem, fastboot::kImageSystem},
+    {IDS_STEP_9, &fastboot::FastbootSteps::FlashUserdata, fastboot::kImageUserdata},
+    {IDS_STEP_10, nullptr, nullptr},
 };
+
+// Sends one image's step unless the image changed since it was checked; -1 when it did, before
+// the step or during it, with strChanged saying which.
+int FlashVerified(RunState& state, const std::function<int()>& flash, const char* pszImage,
+                  std::string& strChanged) {
+    strChanged = ImageChanged(state, pszImage, false);
+    if (!strChanged.empty()) return -1;
+    const int nResult = flash();
+    strChanged = ImageChanged(state, pszImage, true);
+    return strChanged.empty() ? nResult : -1;
+}
 
 // Starts one of a run's threads with its own parameter block, which is freed when no thread
 // could be started.
@@ -78,6 +92,7 @@ void WaitForDevice(fastboot::FastbootSteps& steps, platform::Clock& clock, WaitH
 
 // The tail of either end: the threads told to stop, the log forgotten, the buttons back.
 void CloseRun(RunState& state) {
+    if (state.Images()) state.Images()->RunEnded();
     state.m_bBusySound = false;
     state.EndRun();
     state.EnableButton(Button::Start, true);
@@ -138,8 +153,18 @@ unsigned RecoveryThreadProc(void* pParam) {
     BeginRunThread(BusySoundThreadProc, std::make_unique<ThreadParams>(ThreadParams{owner}));
 
     state.AppendLog(LoadText(IDS_STEP_1), true);
-    // A failed repartitioning is not judged: the reboot and the later steps tell.
-    steps.FlashResizeBootloader(strFolder);
+    // A failed repartitioning is not judged: the reboot and the later steps tell. A changed
+    // image is: nothing after it may reach the device, not even the reboot.
+    std::string strChanged;
+    if (FlashVerified(
+            state, [&] { return steps.FlashResizeBootloader(strFolder); },
+            fastboot::kImageResize, strChanged) < 0 &&
+        !strChanged.empty()) {
+        state.Sound().Play(kCueFailure);
+        state.AppendLog(CString("\r\n" + strChanged + "\r\n") + LoadText(IDS_FAILED), false);
+        CloseRun(state);
+        return kRunFailed;
+    }
     state.Sound().Play(kCueStep);
     state.AppendLog(strFinished, true);
     state.AppendLog(strReboot, true);
@@ -153,12 +178,16 @@ unsigned RecoveryThreadProc(void* pParam) {
     int nFailure = 0;
     for (const Step& step : kSteps) {
         state.AppendLog(LoadText(step.text), true);
-        if (nFailure == 0) {
-            nFailure = step.flash ? (steps.*step.flash)(strFolder) : steps.EraseFat();
+        if (nFailure == 0 && step.flash) {
+            nFailure = FlashVerified(
+                state, [&] { return (steps.*step.flash)(strFolder); }, step.pszImage, strChanged);
+        } else if (nFailure == 0) {
+            nFailure = steps.EraseFat();
         }
         state.Sound().Play(kCueStep);
         state.AppendLog(strFinished, true);
     }
+    if (!strChanged.empty()) state.AppendLog(CString(strChanged + "\r\n"), false);
 
     if (nFailure == 0) {
         state.AppendLog(strReboot, true);

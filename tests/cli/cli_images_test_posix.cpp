@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/cli/cli_calls_posix.h"
+#include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
@@ -62,15 +63,58 @@ TEST(CliImagesTest, MismatchInBl1SendsNothingAndHasAStatusOfItsOwn) {
     EXPECT_EQ(folder.CallLog(), "") << "no flash, erase or reboot, not even a listing";
 }
 
-TEST(CliImagesTest, WithoutAManifestTheRunIsTodaysToTheLetter) {
+TEST(CliImagesTest, WithoutAManifestTheRunSaysTheImagesAreNotVerified) {
     UserFolderCopy folder("images-none");
     std::filesystem::remove("fastboot_images/SHA256SUMS");
-    // Unchecked, a spoilt image goes to the device as it always did.
+    // Nothing can tell a spoilt image from a good one: it goes to the device as it always did.
     SpoilBl1();
     const Outcome outcome = RunCli({"--wait", "60"});
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_EQ(outcome.output, PrintedLog());
+    EXPECT_EQ(outcome.output,
+              "Checking the images...\nThe images are not verified: there is no "
+              "fastboot_images/SHA256SUMS to check them against.\n" +
+                  PrintedLog());
     EXPECT_EQ(folder.CallLog(), kAllCalls);
+}
+
+// An empty folder, or one image empty, used to go as far as the repartitioning and the
+// reboot: with or without a manifest, nothing is sent unless all nine are there.
+TEST(CliImagesTest, WithoutAManifestAMissingOrEmptyImageSendsNothing) {
+    UserFolderCopy folder("images-none-empty");
+    std::filesystem::remove("fastboot_images/SHA256SUMS");
+    std::ofstream("fastboot_images/u-boot.bin", std::ios::binary | std::ios::trunc);
+    std::filesystem::remove("fastboot_images/r58-kernel");
+    const Outcome outcome = RunCli({"--wait", "60"});
+    EXPECT_EQ(outcome.status, kExitImagesNotVerified) << outcome.output;
+    EXPECT_EQ(outcome.output,
+              "Checking the images...\nfastboot_images/u-boot.bin is empty\n"
+              "fastboot_images/r58-kernel is missing\n" +
+                  kNotVerified + "\n");
+    EXPECT_EQ(folder.CallLog(), "");
+}
+
+// The image replaced while the device reboots after its first step, as a copy from elsewhere
+// does: the run fails before fwbl1, names the file, and sends nothing more.
+TEST(CliImagesTest, AnImageReplacedDuringTheRunNeverReachesTheDevice) {
+    UserFolderCopy folder("images-replaced");
+    folder.Scenario("hang reboot 0.01\n");
+    testing_support::RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    testing_support::RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    calls.Open();
+    testing_support::Child cli({"./tavik-recovery-cli", "--wait", "60"});
+    ASSERT_TRUE(calls.WaitFor("reboot"));
+    std::ofstream("fastboot_images/bl/bl1.bin.new", std::ios::binary) << "another version";
+    std::filesystem::rename("fastboot_images/bl/bl1.bin.new", "fastboot_images/bl/bl1.bin");
+    holds.Open();
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "[10 of 10] Erasing FAT... Finished.\n"
+                         "fastboot_images/bl/bl1.bin changed since it was checked\n"
+                         "Error : Flashing failed.\n"))
+        << outcome.output;
+    EXPECT_EQ(calls.Text().find("flash fwbl1"), std::string::npos) << calls.Text();
+    EXPECT_EQ(calls.Text().rfind("reboot"), calls.Text().find("reboot")) << "a second reboot";
 }
 
 TEST(CliImagesTest, CheckVerifiesTheManifestAndNamesEveryProblem) {
@@ -149,9 +193,9 @@ TEST(CliImagesTest, BenchReadsTheImagesOnceForAllItsDevices) {
     testing_support::Child cli({"./tavik-recovery-cli", "--all", "--wait", "1"});
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Please connect a Tavik QM in fastboot mode.\n"))
         << cli.Output();
-    // Spoilt once the bench has its verdict: a bench that read the images again for the
-    // second device would refuse it.
-    SpoilBl1();
+    // The manifest spoilt once the bench has its verdict: a bench that read it again for the
+    // second device would refuse that device.
+    std::ofstream("fastboot_images/SHA256SUMS", std::ios::app) << "not a line of sha256sum\n";
     folder.ReplaceScenario(devices);
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.output;

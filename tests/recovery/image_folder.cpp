@@ -36,6 +36,11 @@ ImageFolder::~ImageFolder() {
     fs::remove_all(m_root, ignored);
 }
 
+std::string ImageFolder::Folder() const {
+    const std::u8string text = m_root.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::vector<std::string> ImageFolder::Names() {
     std::vector<std::string> names;
     for (const char* image : fastboot::kAllImages) {

@@ -29,6 +29,8 @@ class ImageFolder {
     static std::string AllLines();
 
     const std::filesystem::path& Root() const { return m_root; }
+    // Root() in UTF-8, as the image check takes its work folder.
+    std::string Folder() const;
     std::filesystem::path Images() const { return m_root / "fastboot_images"; }
     void Write(const std::string& name, const std::string& bytes) const;
     void Manifest(const std::string& text) const;

@@ -1,6 +1,7 @@
 // Whole runs on fakes with the image seam: images that pass leave the run as it always was,
-// images that fail end the run before anything reaches the device, and a folder without a
-// manifest runs exactly as before.
+// images that fail end the run before anything reaches the device, a folder without a manifest
+// runs as before once its images are there and says they are not verified, and an image that
+// changed since the check never reaches the device.
 #include "recovery/image_gate.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,19 @@ class ScriptedImageCheck final : public ui::ImageCheck {
         if (during) during();
         return m_problems;
     }
+    bool StillVerified(const char* pszImage) override {
+        asked.push_back(std::string("before ") + pszImage);
+        return changedBefore != pszImage;
+    }
+    bool UnchangedByItsStep(const char* pszImage) override {
+        asked.push_back(std::string("after ") + pszImage);
+        return changedDuring != pszImage;
+    }
+    void RunEnded() override { ++nRunEnds; }
+    std::vector<std::string> asked;
+    std::string changedBefore;  // the image that changed before its step
+    std::string changedDuring;  // the image that changed during its step
+    int nRunEnds = 0;
     int nManifestLooks = 0;
     int nChecks = 0;
     std::function<void()> during;  // runs while the images are being checked
@@ -66,14 +80,109 @@ class ImageGateRunTest : public RunFixture {
     }
 };
 
-TEST_F(ImageGateRunTest, WithoutAManifestTheRunIsEventForEventTheOldOne) {
-    const std::vector<std::string> today = TodaysRun();
+// Without a manifest the images are still checked to be there, and the log says once that
+// nothing verified them; the run is otherwise the one it always was.
+TEST_F(ImageGateRunTest, WithoutAManifestTheLogSaysTheImagesAreNotVerified) {
+    TodaysRun();
     ASSERT_EQ(window->Text(), CompletedLog());
-    auto check = std::make_shared<ScriptedImageCheck>(false, std::vector<std::string>{"unused"});
-    EXPECT_EQ(RunWith(check), today);
-    EXPECT_EQ(check->nManifestLooks, 1);
-    EXPECT_EQ(check->nChecks, 0) << "nothing says what the images must be";
+    auto check = std::make_shared<ScriptedImageCheck>(false, std::vector<std::string>{});
+    const std::vector<std::string> events = RunWith(check);
+    EXPECT_EQ(check->nChecks, 1);
+    const auto prompt = std::find(events.begin(), events.end(),
+                                  "text:Please connect a Tavik QM in fastboot mode.");
+    ASSERT_NE(prompt, events.begin());
+    EXPECT_EQ(*(prompt - 1),
+              "text:" + std::string(recovery::kNoManifest));
+    EXPECT_EQ(window->Text(), CompletedLog()) << "the note never enters the log";
+
+    // A missing image ends the run as a failed check does, with nothing sent.
+    const std::size_t nCalls = Commands().size();
+    RunWith(std::make_shared<ScriptedImageCheck>(
+        false, std::vector<std::string>{"fastboot_images/r58-kernel is missing"}));
+    EXPECT_EQ(window->Text(),
+              "fastboot_images/r58-kernel is missing\r\n"
+              "Error : Images not verified. Nothing was sent to the device.");
+    EXPECT_EQ(Commands().size(), nCalls);
 }
+
+// Every image is asked for just before its step and again after it; the run lets go of them
+// at its end.
+TEST_F(ImageGateRunTest, EachImageIsAskedForBeforeAndAfterItsStep) {
+    auto check = std::make_shared<ScriptedImageCheck>(true, std::vector<std::string>{});
+    RunWith(check);
+    ASSERT_EQ(window->Text(), CompletedLog());
+    std::vector<std::string> expected;
+    for (const char* image : {"u-boot_recover_partition_ver.bin", "bl\\bl1.bin", "bl\\bl2.bin",
+                              "bl\\tzsw.bin", "u-boot.bin", "r58-kernel", "r58-ramdisk.img",
+                              "r58-system.img", "r58-userdata.img"}) {
+        expected.push_back(std::string("before ") + image);
+        expected.push_back(std::string("after ") + image);
+    }
+    EXPECT_EQ(check->asked, expected);
+    EXPECT_EQ(check->nRunEnds, 1);
+}
+
+// An image that changed since the check never reaches the device: the run fails before its
+// step, names it, and sends nothing more, the final reboot least of all.
+struct ChangeCase {
+    const char* name;
+    std::string changedBefore;
+    std::string changedDuring;
+    std::string lastCommand;  // the last command the device got
+    std::string log;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class ImageChangeTest : public ImageGateRunTest,
+                        public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ImageChangeTest, FailsTheRunAndNamesTheImage) {
+    const ChangeCase& c = GetParam();
+    auto check = std::make_shared<ScriptedImageCheck>(true, std::vector<std::string>{});
+    check->changedBefore = c.changedBefore;
+    check->changedDuring = c.changedDuring;
+    RunWith(check);
+    EXPECT_EQ(window->Text(), c.log);
+    ASSERT_FALSE(Commands().empty());
+    EXPECT_EQ(Commands().back(), c.lastCommand);
+    EXPECT_EQ(check->nRunEnds, 1);
+}
+
+std::string StepsThrough(int nLast) {
+    const std::string all = CompletedLog();
+    std::string lines;
+    std::size_t at = 0;
+    for (int n = 0; n < nLast + 1; ++n) at = all.find("\r\n", at) + 2;  // step 1 and its reboot
+    return all.substr(0, at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ImageChangeTest,
+    ::testing::Values(
+        ChangeCase{"fwbl1_replaced_during_the_reboot", "bl\\bl1.bin", "",
+                   "fastboot\\fastboot devices ",
+                   StepsThrough(10) +
+                       "fastboot_images/bl/bl1.bin changed since it was checked\r\n"
+                       "Error : Flashing failed."},
+        ChangeCase{"system_changed_during_its_write", "", "r58-system.img",
+                   "fastboot\\fastboot flash system .\\fastboot_images\\r58-system.img ",
+                   StepsThrough(10) +
+                       "fastboot_images/r58-system.img changed since it was checked\r\n"
+                       "Error : Flashing failed."},
+        ChangeCase{"repartitioning_image_replaced_during_the_device_wait",
+                   "u-boot_recover_partition_ver.bin", "", "fastboot\\fastboot devices ",
+                   "[1 of 10] Resizing partition.\r\n"
+                   "fastboot_images/u-boot_recover_partition_ver.bin changed since it was "
+                   "checked\r\nError : Flashing failed."},
+        ChangeCase{"repartitioning_image_changed_during_its_write", "",
+                   "u-boot_recover_partition_ver.bin",
+                   "fastboot\\fastboot flash bootloader "
+                   ".\\fastboot_images\\u-boot_recover_partition_ver.bin ",
+                   "[1 of 10] Resizing partition.\r\n"
+                   "fastboot_images/u-boot_recover_partition_ver.bin changed since it was "
+                   "checked\r\nError : Flashing failed."}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ImageGateRunTest, ImagesThatPassLeaveTheRunAsItWasAfterTheirNotice) {
     std::vector<std::string> expected = TodaysRun();

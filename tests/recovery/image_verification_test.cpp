@@ -41,7 +41,7 @@ TEST_P(ImageSetTest, NamesEachImageThatFailsAndWhy) {
     ImageFolder folder(std::string("verify-") + c.name);
     folder.Manifest(ImageFolder::AllLines());
     c.prepare(folder);
-    const recovery::ImageReport report = recovery::VerifyImages(folder.Root());
+    const recovery::ImageReport report = recovery::VerifyImages(folder.Folder());
     EXPECT_TRUE(report.hasManifest);
     EXPECT_EQ(recovery::Describe(report), c.problems);
 }
@@ -74,6 +74,49 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"fastboot_images/r58-system.img does not match its SHA-256 in " +
                     std::string(kManifest)}},
+        FolderCase{"names_with_a_blank_after_them",
+                   [](const ImageFolder& f) {
+                       std::string text;
+                       for (const std::string& name : ImageFolder::Names()) {
+                           std::string line = ImageFolder::Line(name);
+                           text += name == "r58-kernel" ? line.insert(line.size() - 1, " ") : line;
+                       }
+                       f.Manifest(text);
+                   },
+                   {"fastboot_images/r58-kernel is not listed in " + std::string(kManifest) +
+                    ", which names it \"r58-kernel \": the blanks around it are part of the "
+                    "name"}},
+        FolderCase{"names_from_the_parent_folder",
+                   [](const ImageFolder& f) {
+                       std::string text;
+                       for (const std::string& name : ImageFolder::Names()) {
+                           text += name == "bl/bl1.bin"
+                                       ? testing_support::HexSha256(Content(name)) +
+                                             "  fastboot_images/bl/bl1.bin\n"
+                                       : ImageFolder::Line(name);
+                       }
+                       f.Manifest(text);
+                   },
+                   {"fastboot_images/bl/bl1.bin is not listed in " + std::string(kManifest) +
+                    ", which names it fastboot_images/bl/bl1.bin: its names start inside "
+                    "fastboot_images/"}},
+        FolderCase{"a_text_of_many_wrong_lines_shows_ten",
+                   [](const ImageFolder& f) {
+                       std::string text;
+                       for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i) + "\n";
+                       f.Manifest(text);
+                   },
+                   [] {
+                       std::vector<std::string> lines;
+                       for (int i = 1; i <= 10; ++i) {
+                           lines.push_back(std::string(kManifest) + " is invalid at line " +
+                                           std::to_string(i) +
+                                           ": not in sha256sum's form (64 hex digits, two spaces "
+                                           "or a space and *, the file's name)");
+                       }
+                       lines.push_back("and 490 more");
+                       return lines;
+                   }()},
         FolderCase{"unlisted",
                    [](const ImageFolder& f) {
                        f.Manifest(
@@ -90,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"fastboot_images/u-boot_recover_partition_ver.bin does not match its SHA-256 in " +
                  std::string(kManifest),
              "fastboot_images/u-boot.bin is missing",
-             "fastboot_images/r58-userdata.img does not match its SHA-256 in " +
-                 std::string(kManifest)}},
+             "fastboot_images/r58-userdata.img is empty"}},
         FolderCase{"image_is_a_folder",
                    [](const ImageFolder& f) {
                        fs::remove(f.Images() / "r58-ramdisk.img");
@@ -125,15 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {std::string(kManifest) + " cannot be read: it is a folder"}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
-TEST(ImageVerificationTest, WithoutAManifestNothingIsRead) {
+// Nothing says what the images must be, but a run still needs all nine, each a file with
+// something in it.
+TEST(ImageVerificationTest, WithoutAManifestEachImageMustBeThereAndNotEmpty) {
     ImageFolder folder("verify-no-manifest");
+    EXPECT_TRUE(recovery::VerifyImages(folder.Folder()).problems.empty());
     fs::remove(folder.Images() / "bl" / "bl1.bin");
-    const recovery::ImageReport report = recovery::VerifyImages(folder.Root());
+    folder.Write("u-boot.bin", "");
+    fs::remove(folder.Images() / "r58-kernel");
+    fs::create_directory(folder.Images() / "r58-kernel");
+    const recovery::ImageReport report = recovery::VerifyImages(folder.Folder());
     EXPECT_FALSE(report.hasManifest);
-    EXPECT_TRUE(report.problems.empty());
-    EXPECT_FALSE(recovery::HasManifest(folder.Root()));
+    EXPECT_EQ(recovery::Describe(report),
+              (std::vector<std::string>{"fastboot_images/bl/bl1.bin is missing",
+                                        "fastboot_images/u-boot.bin is empty",
+                                        "fastboot_images/r58-kernel cannot be read: it is a folder"}));
+    EXPECT_TRUE(report.verified.empty());
+    EXPECT_FALSE(recovery::HasManifest(folder.Folder()));
     // Asked because one was there a moment ago: its absence fails the check.
-    EXPECT_EQ(recovery::Describe(recovery::VerifyImages(folder.Root(), true)),
+    EXPECT_EQ(recovery::Describe(recovery::VerifyImages(folder.Folder(), true)),
               std::vector<std::string>{std::string(kManifest) + " cannot be read: it is missing"});
 }
 
@@ -142,16 +194,16 @@ TEST(ImageVerificationTest, ManifestLinkToNothingIsAManifestThatCannotBeRead) {
     std::error_code error;
     fs::create_symlink("nowhere", folder.Images() / "SHA256SUMS", error);
     if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-    EXPECT_TRUE(recovery::HasManifest(folder.Root()));
+    EXPECT_TRUE(recovery::HasManifest(folder.Folder()));
     const std::vector<std::string> problems =
-        recovery::Describe(recovery::VerifyImages(folder.Root()));
+        recovery::Describe(recovery::VerifyImages(folder.Folder()));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0], std::string(kManifest) + " cannot be read: it is missing");
 }
 
 TEST(ImageChecksTest, FolderCheckLooksAgainForEveryRun) {
     ImageFolder folder("checks-folder");
-    recovery::FolderImageCheck check(folder.Root());
+    recovery::FolderImageCheck check(folder.Folder());
     EXPECT_FALSE(check.HasManifest());
     folder.Manifest(ImageFolder::AllLines());
     folder.Write("bl/bl1.bin", "wrong");
@@ -171,8 +223,8 @@ TEST(ImageChecksTest, SettledCheckAnswersEveryRunWithItsOneVerdict) {
         folder.Manifest(ImageFolder::AllLines());
         folder.Write("bl/bl1.bin", "wrong");
         check =
-            std::make_unique<recovery::SettledImageCheck>(recovery::VerifyImages(folder.Root()));
-        expected = recovery::Describe(recovery::VerifyImages(folder.Root()));
+            std::make_unique<recovery::SettledImageCheck>(recovery::VerifyImages(folder.Folder()));
+        expected = recovery::Describe(recovery::VerifyImages(folder.Folder()));
     }
     ASSERT_EQ(expected.size(), 1u);
     // The folder is gone: nothing is read again.
@@ -182,5 +234,35 @@ TEST(ImageChecksTest, SettledCheckAnswersEveryRunWithItsOneVerdict) {
     }
     EXPECT_TRUE(check->Failed());
 }
+
+struct ThreadCase {
+    const char* name;
+    std::vector<std::uint64_t> sizes;  // largest first
+    std::size_t nProcessors;
+    std::size_t nThreads;
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
+
+class HashingThreadsTest : public ::testing::TestWithParam<ThreadCase> {};
+
+// Memory grows with every thread, the time only with the largest file.
+TEST_P(HashingThreadsTest, AreTheFewestThatEndWithTheLargestFile) {
+    EXPECT_EQ(recovery::HashingThreads(GetParam().sizes, GetParam().nProcessors),
+              GetParam().nThreads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, HashingThreadsTest,
+    ::testing::Values(
+        // The demo's set: a system image larger than the other eight together.
+        ThreadCase{"one_large", {900, 300, 200, 100, 50, 10, 5, 5, 1}, 15, 2},
+        ThreadCase{"nine_alike", {10, 10, 10, 10, 10, 10, 10, 10, 10}, 15, 9},
+        ThreadCase{"fewer_processors", {10, 10, 10, 10, 10, 10, 10, 10, 10}, 4, 4},
+        ThreadCase{"one_processor", {900, 300}, 1, 1},
+        ThreadCase{"two_halves", {500, 250, 250}, 15, 2},
+        ThreadCase{"one_file", {7}, 15, 1},
+        ThreadCase{"empty_files", {0, 0, 0}, 15, 1}),
+    [](const ::testing::TestParamInfo<ThreadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
