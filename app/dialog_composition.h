@@ -5,12 +5,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/dialog_actions.h"
 
 namespace app {
 
+// strProgram names the program to another that finds the devices claimed.
 ui::DialogActions ComposeDialogActions(
+    std::string strProgram,
     std::function<void(const std::shared_ptr<ui::RunState>&)> installDriver);
 
 }  // namespace app

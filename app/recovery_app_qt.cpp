@@ -147,7 +147,8 @@ int main(int argc, char* argv[]) {
 
     {
         ui::DialogActions actions =
-            app::ComposeDialogActions(app::UdevInstallAction(driver::MachineUdevSystem()));
+            app::ComposeDialogActions("tavik-recovery",
+                                      app::UdevInstallAction(driver::MachineUdevSystem()));
         app::RecordEachRun(actions, app::TranscriptFolder());
         CR58_QN_RecoveryDlg dlg(std::move(actions));
         // Which folder the run works in, before anything is sent to the device.

@@ -38,6 +38,7 @@ BOOL CR58_QN_RecoveryApp::InitInstance() {
     {
         // The driver installer speaks through its own window.
         CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions(
+            "Tavik_Recovery.exe",
             [](const std::shared_ptr<ui::RunState>&) { driver::LaunchDriverInstaller(); }));
         m_pMainWnd = &dlg;
         dlg.DoModal();

@@ -20,6 +20,7 @@
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/device_claim.h"
 #include "platform/sound.h"
 #include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
@@ -212,5 +213,13 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options.check) return Check();
+    std::string other;
+    if (!platform::ClaimDevices(options.all ? "tavik-recovery-cli --all" : "tavik-recovery-cli",
+                                other)) {
+        std::cerr << "tavik-recovery-cli: " << other
+                  << " is recovering on this computer, and every Tavik QM answers to the same "
+                     "serial, so two recoveries would write to one device; nothing was flashed\n";
+        return kExitUsage;
+    }
     Leave(options.all ? RecoverAll(options) : Recover(options));
 }

@@ -71,7 +71,8 @@ class Probe final : public QObject {
 
 int Measured(int argc, char** argv) {
     QApplication application(argc, argv);
-    CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions([](const std::shared_ptr<ui::RunState>&) {}));
+    CR58_QN_RecoveryDlg dlg(
+        app::ComposeDialogActions("tavik-recovery", [](const std::shared_ptr<ui::RunState>&) {}));
     Probe probe(dlg);
     dlg.show();
     const int nResult = QApplication::exec();

@@ -12,6 +12,7 @@ set(tavik_sanitizer_report "Sanitizer: |: runtime error: ")
 # Registers a test program: discovered case by case natively, as one test under wine, and not
 # at all where this machine cannot run it (32-bit Windows; see tests/CMakeLists.txt).
 function(tavik_add_test_program name)
+    target_link_libraries(${name} PRIVATE tavik_claim_per_test)
     if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         return()
     elseif(CMAKE_CROSSCOMPILING)
@@ -32,6 +33,7 @@ endfunction()
 # discovered case does; <prefix>.every_case_registered fails while the program has a case of
 # which no test here knows.
 function(tavik_add_test_cases program prefix suite labels)
+    target_link_libraries(${program} PRIVATE tavik_claim_per_test)
     set(cases ${ARGN})
     set(registered "")
     # Wine's cases share one display and one wine server: one at a time. Elsewhere each case

@@ -18,7 +18,8 @@ namespace {
 TEST(DialogComposition, ImageThatDoesNotMatchEndsTheRunBeforeTheDevicePrompt) {
     testing_support::UserFolderCopy folder("composed-mismatch");
     std::ofstream("fastboot_images/bl/bl1.bin", std::ios::binary | std::ios::app) << 'x';
-    CR58_QN_RecoveryDlg dlg(app::ComposeDialogActions([](const std::shared_ptr<ui::RunState>&) {}));
+    CR58_QN_RecoveryDlg dlg(
+        app::ComposeDialogActions("tavik-recovery", [](const std::shared_ptr<ui::RunState>&) {}));
     dlg.show();
     auto* log = dlg.findChild<QPlainTextEdit*>();
     QPushButton* start = nullptr;
