@@ -9,11 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
-#include "platform/device_claim.h"
-#include "platform/device_claim_name.h"
+#include "platform/take_claim.h"
 
 namespace platform {
 namespace {
@@ -61,29 +59,25 @@ std::string AskHolder(const sockaddr_un& address, socklen_t length) {
     return text;
 }
 
-std::mutex g_lock;
-bool g_claimed = false;
-
 }  // namespace
 
-bool ClaimDevices(const std::string& strProgram, std::string& strOther) {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_claimed) return true;
+std::string WorkingFolder() {
     char szFolder[4096];
-    const std::string strHolder =
-        strProgram + " in " + (getcwd(szFolder, sizeof szFolder) ? szFolder : "a removed folder");
+    return getcwd(szFolder, sizeof szFolder) ? szFolder : "a folder that was removed";
+}
+
+bool TakeClaim(const std::string& strName, const std::string& strHolder, std::string& strOther) {
     sockaddr_un address;
-    const socklen_t length = AddressOf(DeviceClaimName(), address);
+    const socklen_t length = AddressOf(strName, address);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // No socket to be had: nothing else would keep this process from the device either.
     if (fd < 0) return true;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0) {
         std::thread(Answer, fd, strHolder).detach();
-        g_claimed = true;
         return true;
     }
     close(fd);
-    strOther = ShownHolder(AskHolder(address, length));
+    strOther = AskHolder(address, length);
     return false;
 }
 

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
-#include "platform/device_claim.h"
-#include "platform/device_claim_name.h"
+#include "platform/take_claim.h"
 
 namespace platform {
 namespace {
@@ -43,24 +41,22 @@ std::string ReadHolder(const std::wstring& name) {
     return text;
 }
 
-std::mutex g_lock;
-bool g_claimed = false;
-
 }  // namespace
 
-bool ClaimDevices(const std::string& strProgram, std::string& strOther) {
-    const std::lock_guard<std::mutex> lock(g_lock);
-    if (g_claimed) return true;
+std::string WorkingFolder() {
     wchar_t szFolder[MAX_PATH];
     const DWORD nFolder = GetCurrentDirectoryW(MAX_PATH, szFolder);
-    const std::string strHolder = strProgram + " in " + Narrow(std::wstring(szFolder, nFolder < MAX_PATH ? nFolder : 0));
-    const std::wstring name = L"Local\\" + Wide(DeviceClaimName());
+    return Narrow(std::wstring(szFolder, nFolder < MAX_PATH ? nFolder : 0));
+}
+
+bool TakeClaim(const std::string& strName, const std::string& strHolder, std::string& strOther) {
+    const std::wstring name = L"Local\\" + Wide(strName);
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     // No mutex to be had: nothing else would keep this process from the device either.
     if (!mutex) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
-        strOther = ShownHolder(ReadHolder(name + L"-holder"));
+        strOther = ReadHolder(name + L"-holder");
         return false;
     }
     // Both handles stay open for the process's lifetime: the system closes them at its end.
@@ -74,7 +70,6 @@ bool ClaimDevices(const std::string& strProgram, std::string& strOther) {
             UnmapViewOfFile(pView);
         }
     }
-    g_claimed = true;
     return true;
 }
 

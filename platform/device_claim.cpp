@@ -1,9 +1,14 @@
-// What both platforms share of the claim: its name, and what is shown of another holder.
-#include "platform/device_claim_name.h"
+// What both platforms share of the claim: its name, its holder's words, one claim a process.
+#include "platform/take_claim.h"
 
 #include <cstdlib>
+#include <mutex>
+
+#include "platform/device_claim.h"
 
 namespace platform {
+
+namespace {
 
 std::string DeviceClaimName() {
     const char* pszSeam = std::getenv("TAVIK_DEVICE_CLAIM");
@@ -22,6 +27,23 @@ std::string ShownHolder(const std::string& text) {
         if (shown.size() >= 300) break;
     }
     return shown.empty() ? "another program that cannot be named" : shown;
+}
+
+std::mutex g_lock;
+bool g_claimed = false;
+
+}  // namespace
+
+bool ClaimDevices(const std::string& strProgram, std::string& strOther) {
+    const std::lock_guard<std::mutex> lock(g_lock);
+    if (g_claimed) return true;
+    std::string said;
+    if (!TakeClaim(DeviceClaimName(), strProgram + " in " + WorkingFolder(), said)) {
+        strOther = ShownHolder(said);
+        return false;
+    }
+    g_claimed = true;
+    return true;
 }
 
 }  // namespace platform
