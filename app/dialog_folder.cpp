@@ -9,15 +9,18 @@ const char* const kDialogUsage =
     "Usage: tavik-recovery [--choose-folder] [FOLDER]\n"
     "Recovers a bricked Tavik QM handheld in fastboot mode: the Tavik QM Recovery Tool dialog.\n"
     "\n"
-    "  FOLDER           the folder that holds fastboot_images/ (and fastboot/, sounds/)\n"
+    "  FOLDER           the folder that holds fastboot_images/ (and fastboot/, sounds/),\n"
+    "                   or that fastboot_images/ itself\n"
     "  --choose-folder  ask for the folder, even when one is remembered\n"
     "  -h, --help       show this help and leave\n"
     "  -v, --version    show the version and leave\n"
     "\n"
     "Without FOLDER it works in the current folder or the program's own when that holds\n"
-    "fastboot_images/, else in the folder chosen last time, else it asks for one.\n"
+    "fastboot_images/, else in the folder chosen last time, else it asks for one; a FOLDER\n"
+    "without the images is refused in a window, and it asks.\n"
     "Each run's transcript is kept in $XDG_STATE_HOME/tavik-recovery/\n"
-    "(~/.local/state/tavik-recovery/). Without a desktop, use tavik-recovery-cli.\n";
+    "(~/.local/state/tavik-recovery/), and named below the log at the run's end.\n"
+    "Without a desktop, use tavik-recovery-cli.\n";
 
 const char* const kDialogVersion = "tavik-recovery " TAVIK_VERSION_TEXT "\n";
 
@@ -51,7 +54,7 @@ std::optional<std::filesystem::path> StartFolder(
     const DialogCommandLine& commandLine, const std::filesystem::path& current,
     const std::filesystem::path& programFolder,
     const std::optional<std::filesystem::path>& remembered, const FolderTest& holdsImages) {
-    if (commandLine.folder) return commandLine.folder;
+    if (commandLine.folder) return WorkFolderFor(*commandLine.folder, holdsImages);
     if (commandLine.chooseFolder) return std::nullopt;
     if (holdsImages(current)) return current;
     if (!programFolder.empty() && holdsImages(programFolder)) return programFolder;
@@ -62,6 +65,16 @@ std::optional<std::filesystem::path> StartFolder(
 bool HoldsImages(const std::filesystem::path& folder) {
     std::error_code ignored;
     return std::filesystem::is_directory(folder / "fastboot_images", ignored);
+}
+
+std::optional<std::filesystem::path> WorkFolderFor(const std::filesystem::path& given,
+                                                   const FolderTest& holdsImages) {
+    if (holdsImages(given)) return given;
+    // "/media/stick/fastboot_images/" names it too.
+    const std::filesystem::path named = given.has_filename() ? given : given.parent_path();
+    const std::filesystem::path above = named.has_parent_path() ? named.parent_path() : ".";
+    if (named.filename() == "fastboot_images" && holdsImages(above)) return above;
+    return std::nullopt;
 }
 
 std::string NoImagesMessage(const std::filesystem::path& folder) {

@@ -40,18 +40,24 @@ void RememberFolder(const std::filesystem::path& folder) {
                             QByteArray::fromStdString((error ? folder : absolute).native()));
 }
 
-std::optional<std::filesystem::path> AskForFolder(const std::filesystem::path& start) {
+std::optional<std::filesystem::path> AskForFolder(const std::filesystem::path& start,
+                                                  bool startRefused) {
     const QString title = ui::ControlText(LoadText(IDS_TITLE));
+    std::optional<std::filesystem::path> refused;
+    if (startRefused) refused = start;
     QString at = ShownPath(start);
     for (;;) {
+        if (refused) {
+            QMessageBox::warning(nullptr, title,
+                                 QString::fromStdString(NoImagesMessage(*refused)) +
+                                     QStringLiteral(". Choose the folder that holds it."));
+        }
         const QString chosen = QFileDialog::getExistingDirectory(
             nullptr, title + QStringLiteral(": choose the folder that holds fastboot_images"), at);
         if (chosen.isEmpty()) return std::nullopt;
         const std::filesystem::path folder(QFile::encodeName(chosen).toStdString());
-        if (HoldsImages(folder)) return folder;
-        QMessageBox::warning(nullptr, title,
-                             QString::fromStdString(NoImagesMessage(folder)) +
-                                 QStringLiteral(". Choose the folder that holds it."));
+        if (const auto work = WorkFolderFor(folder, &HoldsImages)) return work;
+        refused = folder;
         at = chosen;
     }
 }

@@ -11,7 +11,9 @@ std::optional<std::filesystem::path> RememberedFolder();
 void RememberFolder(const std::filesystem::path& folder);
 
 // Asks with the desktop's folder chooser, starting in start, until the user chooses a folder
-// that holds fastboot_images/ or gives up (nullopt).
-std::optional<std::filesystem::path> AskForFolder(const std::filesystem::path& start);
+// that gives one to work in (WorkFolderFor) or gives up (nullopt). With startRefused, start is
+// a folder the user gave that gives none, and a message says so first.
+std::optional<std::filesystem::path> AskForFolder(const std::filesystem::path& start,
+                                                  bool startRefused);
 
 }  // namespace app

@@ -88,6 +88,14 @@ std::unique_ptr<QApplication> OpenDisplay(int& argc, char** argv) {
     return application;
 }
 
+// Ends the process at once, without the program's teardown beneath the toolkit: a stalled
+// run's threads may still be going, as the system ends a Windows program's threads, and the
+// desktop's libraries that the folder chooser used leave their own allocations behind.
+[[noreturn]] void Leave(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 std::string Shown(const std::filesystem::path& folder) {
     const std::u8string text = folder.u8string();
     return std::string(text.begin(), text.end());
@@ -114,25 +122,28 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tavik-recovery: %s (see --help)\n", commandLine.error.c_str());
         return kExitUsage;
     }
-    if (commandLine.folder && !app::HoldsImages(*commandLine.folder)) {
-        std::fprintf(stderr,
-                     "tavik-recovery: %s; give the folder that holds the firmware images (see "
-                     "--help)\n",
-                     app::NoImagesMessage(*commandLine.folder).c_str());
-        return kExitUsage;
-    }
-
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
     const std::optional<std::filesystem::path> remembered = app::RememberedFolder();
     std::optional<std::filesystem::path> folder = app::StartFolder(
         commandLine, current, platform::ProgramFolder(), remembered, &app::HoldsImages);
+    // A folder argument that gives none to work in, as a file manager may hand one over: asked
+    // for in a window, as a chosen folder that gives none is.
+    const bool refused = commandLine.folder && !folder;
+    if (refused) {
+        std::fprintf(stderr,
+                     "tavik-recovery: %s; give the folder that holds the firmware images (see "
+                     "--help)\n",
+                     app::NoImagesMessage(*commandLine.folder).c_str());
+    }
     if (!folder) {
         const char* const home = std::getenv("HOME");
-        folder = app::AskForFolder(remembered ? *remembered
-                                   : home     ? std::filesystem::path(home)
-                                              : current);
-        if (!folder) return 0;  // the user gave up
+        folder = app::AskForFolder(refused      ? *commandLine.folder
+                                   : remembered ? *remembered
+                                   : home       ? std::filesystem::path(home)
+                                                : current,
+                                   refused);
+        if (!folder) Leave(refused ? kExitUsage : 0);  // the user gave up
         app::RememberFolder(*folder);
     } else if (commandLine.folder) {
         app::RememberFolder(*folder);
@@ -168,8 +179,5 @@ int main(int argc, char* argv[]) {
         }
     }
     application.reset();
-    // A stalled run's threads may still be going: end the process at once, as the system ends
-    // a Windows program's threads, without running the program's teardown beneath them.
-    std::fflush(nullptr);
-    std::_Exit(0);
+    Leave(0);
 }

@@ -1,5 +1,5 @@
 // The dialog's transcripts: a file per run, the current run's transcript behind the dialog's
-// process seam and its window calls.
+// process seam and its window calls, and the notes on it below the log.
 #include "app/run_transcripts.h"
 
 #include <algorithm>
@@ -10,11 +10,14 @@
 #include <iomanip>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "app/log_box_text.h"
 #include "cli/recording_runner.h"
+#include "cli/reports.h"
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/watched_runner.h"
@@ -41,14 +44,16 @@ std::string FileStamp(std::chrono::system_clock::time_point now) {
     return out.str();
 }
 
-// Makes folder and what is missing above it, each open to its owner only.
+// Makes folder and what is missing above it, each open to its owner only. On failure error
+// holds the reason of the step that failed.
 bool MakeFolders(const fs::path& folder, std::error_code& error) {
     if (fs::is_directory(folder, error)) return true;
     if (folder.has_parent_path() && folder.parent_path() != folder &&
         !MakeFolders(folder.parent_path(), error)) {
         return false;
     }
-    if (!fs::create_directory(folder, error)) return fs::is_directory(folder, error);
+    // False without an error: another process made it meanwhile.
+    if (!fs::create_directory(folder, error)) return !error;
     fs::permissions(folder, fs::perms::owner_all, error);
     return !error;
 }
@@ -71,83 +76,154 @@ void Prune(const fs::path& folder, std::size_t kept) {
     for (std::size_t i = 0; i + kept < files.size(); ++i) fs::remove(files[i].second, error);
 }
 
-// The transcript of the run under way, taken by the dialog's process seam and window calls.
-class RunRecord {
+// The dialog's runs as the program records them: each run's transcript, taken from the
+// dialog's process seam and window calls, and what the dialog says of it below the log.
+class RecordedRuns final : public ui::Window, public std::enable_shared_from_this<RecordedRuns> {
   public:
-    explicit RunRecord(std::shared_ptr<fastboot::CommandRunner> console)
+    explicit RecordedRuns(std::shared_ptr<fastboot::CommandRunner> console)
         : m_console(std::move(console)) {}
 
+    // Once, as the dialog is made: from now on the dialog shows what its runs show through us.
+    void ShowIn(std::shared_ptr<ui::Window> dialog) { m_dialog = std::move(dialog); }
+
+    // On Start, on the GUI thread, before the run's first command.
     void Begin(const fs::path& folder) {
-        std::string error;
-        std::shared_ptr<cli::Transcript> transcript;
+        Run run;
         const fs::path file = folder.empty()
                                   ? fs::path()
                                   : NewTranscriptFile(folder, std::chrono::system_clock::now(),
-                                                      kTranscriptsKept, error);
-        if (folder.empty()) error = "neither XDG_STATE_HOME nor HOME names a folder";
+                                                      kTranscriptsKept, run.missing);
+        if (folder.empty()) run.missing = "neither XDG_STATE_HOME nor HOME names a folder";
         if (!file.empty()) {
-            transcript = cli::Transcript::Open(file, "recovery in " + cli::WorkFolder(), error,
-                                               "tavik-recovery");
+            run.transcript = cli::Transcript::Open(file, "recovery in " + cli::WorkFolder(),
+                                                   run.missing, "tavik-recovery");
         }
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_transcript = transcript;
-        m_window.reset();
-        m_runner.reset();
-        if (!transcript) {
-            std::fprintf(stderr, "tavik-recovery: this run has no transcript: %s\n", error.c_str());
-            return;
+        std::shared_ptr<fastboot::CommandRunner> runner = m_console;
+        if (run.transcript) {
+            runner = std::make_shared<cli::RecordingRunner>(runner, run.transcript,
+                                                            cli::WatchedRunner::FindsTheDevice);
+        } else {
+            std::fprintf(stderr, "tavik-recovery: this run has no transcript: %s\n",
+                         run.missing.c_str());
         }
-        m_window = std::make_shared<cli::TerminalWindow>(transcript->LogLines(),
-                                                         platform::Terminal::kNone);
-        m_runner = std::make_shared<cli::RecordingRunner>(m_console, transcript,
-                                                          cli::WatchedRunner::FindsTheDevice);
+        if (!run.transcript) run.nowhere = std::make_shared<std::ostream>(nullptr);
+        run.window = std::make_shared<cli::TerminalWindow>(
+            run.transcript ? run.transcript->LogLines() : *run.nowhere, platform::Terminal::kNone);
+        run.runner = std::make_shared<cli::WatchedRunner>(runner, [window = run.window] {
+            return window->WaitForEnd(std::chrono::milliseconds(0)).step;
+        });
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_run = run;
+        }
+        {
+            std::lock_guard<std::mutex> show(m_showLock);
+            m_note = run.transcript ? "" : "This run has no transcript: " + run.missing + ".";
+        }
+        if (!run.transcript) return;
+        // Told on the thread whose write failed; the transcript holds this, so it is there.
+        run.transcript->OnWriteFailure([self = weak_from_this(), transcript = run.transcript.get()](
+                                           const std::string& reason) {
+            if (const auto records = self.lock()) {
+                records->SayBelowLog(
+                    "The transcript is incomplete: " + cli::TranscriptCut(*transcript, reason) +
+                    "; the run goes on.");
+            }
+        });
     }
 
-    std::shared_ptr<ui::Window> Window() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_window;
-    }
     std::shared_ptr<fastboot::CommandRunner> Runner() {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_runner ? m_runner : m_console;
+        return m_run.runner ? m_run.runner : m_console;
     }
 
-  private:
-    const std::shared_ptr<fastboot::CommandRunner> m_console;
-    std::mutex m_lock;  // guards the pointers only, never held across a call
-    std::shared_ptr<cli::Transcript> m_transcript;
-    std::shared_ptr<cli::TerminalWindow> m_window;
-    std::shared_ptr<fastboot::CommandRunner> m_runner;
-};
-
-class RecordedWindow final : public ui::Window {
-  public:
-    explicit RecordedWindow(std::shared_ptr<RunRecord> record) : m_record(std::move(record)) {}
     void SetLogText(const CString& strText) override {
-        if (auto window = m_record->Window()) window->SetLogText(strText);
+        if (const auto window = Current().window) window->SetLogText(strText);
+        std::lock_guard<std::mutex> show(m_showLock);
+        m_strShown = strText;
+        ShowLocked();
     }
-    void FocusLog() override {}
-    void ScrollLogToEnd() override {}
+    void FocusLog() override { m_dialog->FocusLog(); }
+    void ScrollLogToEnd() override { m_dialog->ScrollLogToEnd(); }
     void EnableButton(ui::Button button, bool bEnable) override {
-        if (auto window = m_record->Window()) window->EnableButton(button, bEnable);
+        const Run run = Current();
+        if (run.window) run.window->EnableButton(button, bEnable);
+        // The run has ended: said before Start can begin the next one.
+        if (run.window && button == ui::Button::Start && bEnable) SayBelowLog(EndNote(run));
+        m_dialog->EnableButton(button, bEnable);
     }
 
   private:
-    const std::shared_ptr<RunRecord> m_record;
+    struct Run {
+        std::shared_ptr<cli::Transcript> transcript;  // null when it could not be made
+        std::string missing;                          // why there is none
+        std::shared_ptr<std::ostream> nowhere;        // the log of a run without one goes there
+        std::shared_ptr<cli::TerminalWindow> window;  // follows the log, into the transcript
+        std::shared_ptr<cli::WatchedRunner> runner;   // tells which write failed
+    };
+
+    Run Current() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_run;
+    }
+
+    // Why the run failed, as the runner says it below its log, and where its transcript is.
+    static std::string EndNote(const Run& run) {
+        std::string note;
+        if (!run.window->WaitForEnd(std::chrono::milliseconds(0)).completed) {
+            note = cli::FailureDetail(run.runner->Now());
+        }
+        if (!run.transcript) return note + "This run has no transcript: " + run.missing + ".";
+        const std::string cut = run.transcript->WriteFailure();
+        if (!cut.empty()) {
+            return note +
+                   "The transcript is incomplete: " + cli::TranscriptCut(*run.transcript, cut) +
+                   ".";
+        }
+        return note + "The transcript of this run: " + run.transcript->Shown();
+    }
+
+    void SayBelowLog(const std::string& note) {
+        std::lock_guard<std::mutex> show(m_showLock);
+        m_note = note;
+        ShowLocked();
+        m_dialog->ScrollLogToEnd();
+    }
+
+    // The dialog is given the text with the note below it; under m_showLock, so that the last
+    // text given is the last text shown.
+    void ShowLocked() {
+        const CString strNote = LogBoxText(m_note);
+        m_dialog->SetLogText(strNote.IsEmpty()      ? m_strShown
+                             : m_strShown.IsEmpty() ? strNote
+                                                    : m_strShown + "\r\n" + strNote);
+    }
+
+    const std::shared_ptr<fastboot::CommandRunner> m_console;
+    std::shared_ptr<ui::Window> m_dialog;
+
+    std::mutex m_lock;  // guards m_run only, never held across a call
+    Run m_run;
+
+    // Held while the dialog is given a text: taken after any transcript write, never before one.
+    std::mutex m_showLock;
+    CString m_strShown;  // the text a run last showed
+    std::string m_note;  // what we say below it
 };
 
 class RecordedRunner final : public fastboot::CommandRunner {
   public:
-    explicit RecordedRunner(std::shared_ptr<RunRecord> record) : m_record(std::move(record)) {}
+    explicit RecordedRunner(std::shared_ptr<RecordedRuns> records)
+        : m_records(std::move(records)) {}
     CString Run(const CString& strCommand, const CString& strArgument) override {
-        return m_record->Runner()->Run(strCommand, strArgument);
+        return m_records->Runner()->Run(strCommand, strArgument);
     }
     bool CanStart(const CString& strCommand) override {
-        return m_record->Runner()->CanStart(strCommand);
+        return m_records->Runner()->CanStart(strCommand);
     }
 
   private:
-    const std::shared_ptr<RunRecord> m_record;
+    const std::shared_ptr<RecordedRuns> m_records;
 };
 
 }  // namespace
@@ -191,12 +267,15 @@ fs::path NewTranscriptFile(const fs::path& folder, std::chrono::system_clock::ti
 }
 
 void RecordEachRun(ui::DialogActions& actions, fs::path folder) {
-    auto record = std::make_shared<RunRecord>(actions.services.runner);
-    actions.services.runner = std::make_shared<RecordedRunner>(record);
-    actions.echo = std::make_shared<RecordedWindow>(record);
-    actions.start = [record, folder = std::move(folder),
+    auto records = std::make_shared<RecordedRuns>(actions.services.runner);
+    actions.services.runner = std::make_shared<RecordedRunner>(records);
+    actions.runWindow = [records](std::shared_ptr<ui::Window> dialog) {
+        records->ShowIn(std::move(dialog));
+        return std::shared_ptr<ui::Window>(records);
+    };
+    actions.start = [records, folder = std::move(folder),
                      start = std::move(actions.start)](const std::shared_ptr<ui::RunState>& state) {
-        record->Begin(folder);
+        records->Begin(folder);
         return start(state);
     };
 }

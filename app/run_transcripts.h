@@ -25,8 +25,11 @@ std::filesystem::path NewTranscriptFile(const std::filesystem::path& folder,
                                         std::chrono::system_clock::time_point now, std::size_t kept,
                                         std::string& error);
 
-// From now on each Start of actions records its run in a new file in folder. A run whose file
-// cannot be written goes on without one; a line on stderr says why.
+// From now on each Start of actions records its run in a new file in folder, and the dialog
+// says below the log at the run's end where that file is, and for a failed step the command
+// line and fastboot's last lines, as the runner does. A run whose file cannot be made or
+// written goes on without it; the dialog says so, with the system's reason, at once and again
+// at the end (a file that cannot be made also on stderr).
 void RecordEachRun(ui::DialogActions& actions, std::filesystem::path folder);
 
 }  // namespace app

@@ -72,14 +72,14 @@ bool HoldsRule(const fs::path& file) {
     return text == UdevRuleText();
 }
 
-// The command for root, the program's path quoted for the shell where it has to be.
+// The command for root, through sudo, the program's path quoted for the shell where it has to be.
 std::string RootCommand(const fs::path& program) {
     const std::string path = program.string();
     if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
                                "/._+-") == std::string::npos) {
-        return path + " " + kOption;
+        return "sudo " + path + " " + kOption;
     }
-    std::string quoted = "'";
+    std::string quoted = "sudo '";
     for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "' " + kOption;
 }

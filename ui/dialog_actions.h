@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "ui/run_state.h"
-#include "ui/tee_window.h"
+#include "ui/window.h"
 
 namespace ui {
 
@@ -19,15 +19,16 @@ struct DialogActions {
     // What Install Driver does, given the state in which to show what became of it; returns at
     // once.
     std::function<void(const std::shared_ptr<RunState>&)> installDriver;
-    // Shown every window call of the dialog's runs as well (a transcript); may be null.
-    std::shared_ptr<Window> echo = nullptr;
+    // Given the dialog's own window, the one its runs use instead: one that also records them
+    // (a transcript) and says more below the log. Null: the dialog's own.
+    std::function<std::shared_ptr<Window>(std::shared_ptr<Window>)> runWindow = nullptr;
 };
 
-// The window a dialog's runs use: its own, and the echo when there is one.
+// The window a dialog's runs use.
 inline std::shared_ptr<Window> RunWindow(std::shared_ptr<Window> dialogWindow,
                                          const DialogActions& actions) {
-    if (!actions.echo) return dialogWindow;
-    return std::make_shared<TeeWindow>(std::move(dialogWindow), actions.echo);
+    if (!actions.runWindow) return dialogWindow;
+    return actions.runWindow(std::move(dialogWindow));
 }
 
 }  // namespace ui

@@ -7,9 +7,15 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
+#include <QTextDocumentFragment>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "ui/dialog_template.h"
@@ -48,15 +54,34 @@ ui::BaseUnits TemplateBaseUnits() {
                            metrics.height());
 }
 
-void Place(QWidget& control, const ui::DialogRect& units, const ui::BaseUnits& base) {
+// The pixels of units, the whole a share of its size: each edge scaled, so that neighbours
+// stay neighbours.
+QRect Scaled(const ui::DialogRect& units, const ui::BaseUnits& base, double share) {
     const ui::DialogRect pixels = ui::ToPixels(units, base);
-    control.setGeometry(pixels.x, pixels.y, pixels.cx, pixels.cy);
+    const auto edge = [share](int n) { return static_cast<int>(std::lround(n * share)); };
+    return QRect(QPoint(edge(pixels.x), edge(pixels.y)),
+                 QPoint(edge(pixels.x + pixels.cx) - 1, edge(pixels.y + pixels.cy) - 1));
 }
 
-QPushButton* MakeButton(QWidget* parent, unsigned int nText, const QFont& font) {
-    auto* button = new QPushButton(ui::ControlText(LoadText(nText)), parent);
-    button->setFont(font);
-    return button;
+int ScaledPixels(int n, double share) {
+    return std::max(1, static_cast<int>(std::lround(n * share)));
+}
+
+// The log box: what is copied from it is the text as typed.
+class LogBox final : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+  protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        auto* data = new QMimeData;
+        data->setText(ui::TypedText(textCursor().selection().toPlainText()));
+        return data;
+    }
+};
+
+QPushButton* MakeButton(QWidget* parent, unsigned int nText) {
+    return new QPushButton(ui::ControlText(LoadText(nText)), parent);
 }
 
 }  // namespace
@@ -67,9 +92,6 @@ CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(ui::DialogActions actions)
 CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWindow,
                                          ui::DialogActions actions)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_fontButton(CreateFixedsys(36, 18)),
-      m_fontLog(CreateFixedsys(36, 15)),
-      m_fontDriver(CreateFixedsys(24, 10)),
       m_window(std::move(pWindow)),
       m_actions(std::move(actions)),
       m_state(
@@ -79,7 +101,7 @@ CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWi
     setWindowIcon(QIcon(QStringLiteral(":/ui/recovery.ico")));
 
     // Created in the template's order, which is also the tab order.
-    m_editLog = new QPlainTextEdit(ui::ControlText(strTitle), this);
+    m_editLog = new LogBox(ui::ControlText(strTitle), this);
     m_editLog->setReadOnly(true);
     m_editLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_editLog->setFrameShape(QFrame::NoFrame);
@@ -87,19 +109,12 @@ CR58_QN_RecoveryDlg::CR58_QN_RecoveryDlg(std::shared_ptr<ui::RecoveryWindow> pWi
     m_editLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editLog->setTabChangesFocus(true);
-    m_editLog->setFont(m_fontLog);
-    m_btnStart = MakeButton(this, IDS_START, m_fontButton);
+    m_btnStart = MakeButton(this, IDS_START);
     m_btnStart->setDefault(true);
-    m_btnDriver = MakeButton(this, IDS_INSTALL_DRIVER, m_fontDriver);
-    m_btnExit = MakeButton(this, IDS_EXIT, m_fontButton);
-
-    const ui::BaseUnits base = TemplateBaseUnits();
-    const ui::DialogRect size = ui::ToPixels({0, 0, DLG_RECOVERY_CX, DLG_RECOVERY_CY}, base);
-    setFixedSize(size.cx, size.cy);
-    Place(*m_editLog, {DLG_LOG_X, DLG_LOG_Y, DLG_LOG_CX, DLG_LOG_CY}, base);
-    Place(*m_btnStart, {DLG_START_X, DLG_START_Y, DLG_START_CX, DLG_START_CY}, base);
-    Place(*m_btnDriver, {DLG_DRIVER_X, DLG_DRIVER_Y, DLG_DRIVER_CX, DLG_DRIVER_CY}, base);
-    Place(*m_btnExit, {DLG_EXIT_X, DLG_EXIT_Y, DLG_EXIT_CX, DLG_EXIT_CY}, base);
+    m_btnDriver = MakeButton(this, IDS_INSTALL_DRIVER);
+    m_btnExit = MakeButton(this, IDS_EXIT);
+    m_base = TemplateBaseUnits();
+    FitToScreen();
 
     connect(m_btnStart, &QPushButton::clicked, this, [this] { OnBnClickedStart(); });
     connect(m_btnDriver, &QPushButton::clicked, this, [this] { OnBnClickedInstallDriver(); });
@@ -128,6 +143,58 @@ void CR58_QN_RecoveryDlg::reject() {
 void CR58_QN_RecoveryDlg::done(int nResult) {
     m_window->Detach();
     QDialog::done(nResult);
+}
+
+void CR58_QN_RecoveryDlg::showEvent(QShowEvent* event) {
+    if (!m_bScreenWatched) {
+        m_bScreenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+    }
+    FitToScreen();
+    QDialog::showEvent(event);
+}
+
+void CR58_QN_RecoveryDlg::moveEvent(QMoveEvent* event) {
+    // The window manager's frame comes after the window.
+    FitToScreen();
+    QDialog::moveEvent(event);
+}
+
+void CR58_QN_RecoveryDlg::FitToScreen() {
+    const QRect available = screen()->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize design = Scaled({0, 0, DLG_RECOVERY_CX, DLG_RECOVERY_CY}, m_base, 1.0).size();
+    const double share =
+        std::min({1.0, (available.width() - frame.left() - frame.right()) / double(design.width()),
+                  (available.height() - frame.top() - frame.bottom()) / double(design.height())});
+    if (share != m_share) LayOut(share);
+    if (!isVisible()) return;
+    const QRect outer = frameGeometry();
+    const QPoint inside(
+        std::clamp(outer.x(), available.left(),
+                   std::max(available.left(), available.right() + 1 - outer.width())),
+        std::clamp(outer.y(), available.top(),
+                   std::max(available.top(), available.bottom() + 1 - outer.height())));
+    if (inside != outer.topLeft()) move(inside);
+}
+
+void CR58_QN_RecoveryDlg::LayOut(double share) {
+    m_share = share;
+    // The Windows program's Fixedsys cells, in the same share.
+    const QFont fontButton = CreateFixedsys(ScaledPixels(36, share), ScaledPixels(18, share));
+    m_editLog->setFont(CreateFixedsys(ScaledPixels(36, share), ScaledPixels(15, share)));
+    m_btnStart->setFont(fontButton);
+    m_btnDriver->setFont(CreateFixedsys(ScaledPixels(24, share), ScaledPixels(10, share)));
+    m_btnExit->setFont(fontButton);
+
+    setFixedSize(Scaled({0, 0, DLG_RECOVERY_CX, DLG_RECOVERY_CY}, m_base, share).size());
+    m_editLog->setGeometry(Scaled({DLG_LOG_X, DLG_LOG_Y, DLG_LOG_CX, DLG_LOG_CY}, m_base, share));
+    m_btnStart->setGeometry(
+        Scaled({DLG_START_X, DLG_START_Y, DLG_START_CX, DLG_START_CY}, m_base, share));
+    m_btnDriver->setGeometry(
+        Scaled({DLG_DRIVER_X, DLG_DRIVER_Y, DLG_DRIVER_CX, DLG_DRIVER_CY}, m_base, share));
+    m_btnExit->setGeometry(
+        Scaled({DLG_EXIT_X, DLG_EXIT_Y, DLG_EXIT_CX, DLG_EXIT_CY}, m_base, share));
 }
 
 void CR58_QN_RecoveryDlg::OnBnClickedStart() {

@@ -4,14 +4,65 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+// Between two characters, forbids a line break there; shows nothing.
+constexpr char16_t kWordJoiner = u'\u2060';
+
+// The commands the hints give to type: "tavik-recovery-cli --install-udev-rule", "sudo apt
+// install fastboot", and the install's command for root, "sudo PROGRAM --install-udev-rule"
+// with PROGRAM quoted for the shell where it has to be.
+const QRegularExpression& Commands() {
+    static const QRegularExpression commands(QStringLiteral(
+        "(?:sudo (?:'(?:[^'\\n]|'\\\\'')*'|[^ \\n]+)|tavik-recovery-cli) --install-udev-rule|"
+        "sudo apt install fastboot"));
+    return commands;
+}
+
+// A command no line breaks inside: its spaces are no-break spaces, and a word joiner follows
+// each other character after which a line may break (a hyphen, a slash).
+QString Unbreakable(const QString& command) {
+    QString kept;
+    for (const QChar c : command) {
+        if (c == u' ') {
+            kept += QChar(QChar::Nbsp);
+        } else {
+            kept += c;
+            if (!c.isLetterOrNumber()) kept += QChar(kWordJoiner);
+        }
+    }
+    return kept;
+}
+
+}  // namespace
 
 QString ControlText(const CString& strText) {
     QString text = QString::fromUtf8(strText.GetString(), strText.GetLength());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QString ShownInLog(const CString& strText) {
+    const QString text = ControlText(strText);
+    QString shown;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator commands = Commands().globalMatch(text);
+         commands.hasNext();) {
+        const QRegularExpressionMatch command = commands.next();
+        shown += text.mid(from, command.capturedStart() - from) + Unbreakable(command.captured());
+        from = command.capturedEnd();
+    }
+    return shown + text.mid(from);
+}
+
+QString TypedText(QString text) {
+    text.remove(QChar(kWordJoiner));
+    text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
     return text;
 }
 
@@ -71,7 +122,7 @@ void RecoveryWindow::Deliver(const Work& work) {
 }
 
 void RecoveryWindow::SetLogText(const CString& strText) {
-    Deliver([&](const Controls& controls) { controls.log->setPlainText(ControlText(strText)); });
+    Deliver([&](const Controls& controls) { controls.log->setPlainText(ShownInLog(strText)); });
 }
 
 void RecoveryWindow::FocusLog() {

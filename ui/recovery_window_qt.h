@@ -23,6 +23,12 @@ namespace ui {
 // shows it on Windows.
 QString ControlText(const CString& strText);
 
+// strText as the log box shows it: ControlText, with each command that the hints give to type
+// kept whole, so that no line breaks inside one.
+QString ShownInLog(const CString& strText);
+// What the user copies from the log box's text: the commands as typed.
+QString TypedText(QString text);
+
 class RecoveryWindow final : public Window {
   public:
     struct Controls {

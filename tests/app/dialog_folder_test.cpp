@@ -19,6 +19,7 @@ TEST(DialogFolder, ArgumentThenImagesHereThenBesideTheProgramThenRememberedElseA
     const path current = "/home/user";
     const path program = "/usr/bin";
     const path remembered = "/home/user/tavik";
+    const path stick = "/media/stick";
     const struct {
         const char* what;
         std::vector<std::string> arguments;
@@ -26,12 +27,30 @@ TEST(DialogFolder, ArgumentThenImagesHereThenBesideTheProgramThenRememberedElseA
         std::optional<path> remembered;
         std::optional<path> folder;  // nullopt: ask
     } cases[] = {
-        {"the one argument",
-         {"/media/stick"},
-         {current, program},
+        {"the one argument", {"/media/stick"}, {stick, current, program}, remembered, stick},
+        {"a relative argument", {"folder"}, {"folder"}, std::nullopt, path("folder")},
+        // As a file manager hands over the folder the user opened it with.
+        {"the argument is the images' own folder",
+         {"/media/stick/fastboot_images"},
+         {stick, current},
          remembered,
-         path("/media/stick")},
-        {"a relative argument", {"folder"}, {}, std::nullopt, path("folder")},
+         stick},
+        {"the images' own folder, with a slash",
+         {"/media/stick/fastboot_images/"},
+         {stick},
+         {},
+         stick},
+        {"the images' own folder, relative", {"fastboot_images"}, {"."}, {}, path(".")},
+        {"an argument without images asks, wherever images are",
+         {"/media/stick"},
+         {current, program, remembered},
+         remembered,
+         std::nullopt},
+        {"a folder of another name inside asks",
+         {"/media/stick/sounds"},
+         {stick},
+         {},
+         std::nullopt},
         {"no argument, images here", {}, {current, program, remembered}, remembered, current},
         {"no argument, images only beside the program",
          {},

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+
+#include "tests/support/as_nobody_posix.h"
 
 namespace {
 
@@ -102,6 +106,60 @@ TEST_F(TranscriptFiles, AFolderThatCannotBeMadeIsSaidInOneLine) {
               fs::path());
     EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+// Permission bits do not bind root: the file is asked for as nobody then, in a child of its own.
+std::string ErrorAsNobody(const fs::path& folder, std::chrono::system_clock::time_point now) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && !testing_support::BecomeNobody()) _exit(2);
+        std::string error;
+        app::NewTranscriptFile(folder, now, 10, error);
+        const bool written =
+            write(fds[1], error.data(), error.size()) == static_cast<ssize_t>(error.size());
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string error;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? error : "the child failed";
+}
+
+TEST_F(TranscriptFiles, AFolderThatCannotBeMadeIsSaidWithTheSystemsOwnReason) {
+    fs::create_directories(m_root / "locked");
+    std::ofstream(m_root / "file") << "in the way";
+    fs::permissions(m_root / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    if (geteuid() == 0) {
+        const std::string why = testing_support::WhyNobodyCannotReach(m_root / "locked");
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+    const struct {
+        const char* what;
+        fs::path folder;
+        const char* reason;
+    } cases[] = {
+        {"a read-only folder above", m_root / "locked" / "state" / "tavik-recovery",
+         "Permission denied"},
+        {"the folder itself read-only", m_root / "locked", "Permission denied"},
+        {"a file where the folder belongs", m_root / "file", "File exists"},
+        {"a file where a folder above belongs", m_root / "file" / "tavik-recovery", "File exists"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ErrorAsNobody(c.folder, m_now);
+        EXPECT_NE(error.find(": " + std::string(c.reason)), std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_EQ(error.find("No such file or directory"), std::string::npos) << c.what;
+    }
+    fs::permissions(m_root / "locked", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"no_runner_beside_the_dialog", false,
                    "The udev rule was not installed: there is no ROOT/opt/tavik-recovery-cli (it "
                    "comes with tavik-recovery; put it there). To install the rule, run this "
-                   "command as root:\r\n  ROOT/opt/tavik-recovery-cli --install-udev-rule"}),
+                   "command as root:\r\n  sudo ROOT/opt/tavik-recovery-cli --install-udev-rule"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -556,8 +556,9 @@ TEST_P(UdevPkexecProgramTest, IsHandedOnlyAProgramThatRootAloneMayChange) {
     EXPECT_NE(out.str().find(Expand(c.why, m_cli)), std::string::npos) << out.str();
     std::string command = Expand(c.command, m_cli);
     if (command.find(' ') != std::string::npos) command = "'" + command + "'";
-    EXPECT_NE(out.str().find("run this command as root:\n  " + command + " --install-udev-rule\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.str().find("run this command as root:\n  sudo " + command + " --install-udev-rule\n"),
+        std::string::npos)
         << out.str();
 }
 

@@ -1,6 +1,7 @@
 // The Linux dialog program started as people start it: from the menu with no argument (it asks
-// for the folder and remembers it), with no display, with --help, from a folder whose name is not
-// UTF-8, and left with the log copied. The real program, worked through the X server (xdotool).
+// for the folder and remembers it), with a folder argument that holds no images or is the images'
+// own, with no display, with --help, from a folder whose name is not UTF-8, and left with the log
+// copied. The real program, worked through the X server (xdotool).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -196,19 +197,57 @@ TEST_F(DialogStart, HelpAndVersionAsADesktopProgramAnswersThemWithoutADisplay) {
     }
 }
 
-TEST_F(DialogStart, AFolderArgumentWithoutImagesIsRefusedBeforeAnyRun) {
+// As from a file manager that hands over the folder it shows: a folder without the images is
+// refused in a window, and the chooser asks for the right one; giving up leaves with status 2.
+TEST_F(DialogStart, AFolderArgumentWithoutImagesIsRefusedInAWindowBeforeAnyRun) {
+    USE_X_OR_SKIP();
     ScratchHome home("no-images");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fs::create_directories(home.Path() / "Downloads" / "fastboot");
     const fs::path folder = home.Path() / "Downloads";
-    const auto outcome = testing_support::RunChild({TAVIK_PROGRAM, folder.string()});
-    EXPECT_EQ(outcome.status, 2);
+    Child app({TAVIK_PROGRAM, folder.string()});
+    const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
+    ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
+    ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
+    Xdotool({"key", "--clearmodifiers", "Return"});
+    const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
+    ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
+    ASSERT_TRUE(Focus(chooser)) << "the folder chooser never had the keyboard";
+    Xdotool({"key", "--clearmodifiers", "Escape"});
+    const testing_support::ChildOutcome outcome = app.Finish();
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
     EXPECT_NE(outcome.output.find("tavik-recovery: '" + folder.string() +
                                   "' holds no fastboot_images/ folder; give the folder that "
                                   "holds the firmware images (see --help)\n"),
               std::string::npos)
         << outcome.output;
     EXPECT_FALSE(fs::exists(home.Path() / ".config" / "tavik-recovery")) << "nothing remembered";
+}
+
+// The images' own folder, given or chosen, stands for the folder above it.
+TEST_F(DialogStart, TheImagesOwnFolderStandsForTheFolderThatHoldsIt) {
+    USE_X_OR_SKIP();
+    testing_support::UserFolderCopy folder("e2e-images-folder");
+    ScratchHome home("images-folder");
+    fs::create_directories(home.Path() / "Documents");
+    {
+        // Refused first, then the images' folder chosen.
+        Child app({TAVIK_PROGRAM, (home.Path() / "Documents").string()});
+        const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
+        ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
+        ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
+        ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
+        ASSERT_NO_FATAL_FAILURE(Choose(chooser, folder.Root() / "fastboot_images"));
+        ASSERT_FALSE(Dialog(app, folder.Root()).empty());
+        ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
+        EXPECT_EQ(app.Finish().status, 0);
+    }
+    // Given, as a file manager hands it over.
+    Child app({TAVIK_PROGRAM, (folder.Root() / "fastboot_images").string()});
+    ASSERT_FALSE(Dialog(app, folder.Root()).empty());
+    ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
+    EXPECT_EQ(app.Finish().status, 0);
 }
 
 TEST_F(DialogStart, FromTheMenuItAsksForTheFolderRemembersItAndRecovers) {

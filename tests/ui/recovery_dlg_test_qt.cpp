@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -23,13 +27,17 @@
 #include "platform/sound.h"
 #include "recovery/recovery_sequence.h"
 #include "tests/cli/user_folder_copy.h"
+#include "tests/support/qt_events.h"
 #include "tests/support/virtual_clock.h"
 #include "tests/support/wait_until.h"
 #include "ui/dialog_units.h"
 #include "ui/recovery_dlg_qt.h"
+#include "ui/string_table.h"
 #include "ui/wake_up.h"
 
 namespace {
+
+using testing_support::WhileHandlingEvents;
 
 // The end of a completed run's calls.
 constexpr const char* kLastCalls = "fastboot/fastboot erase fat\nfastboot/fastboot reboot\n";
@@ -53,6 +61,20 @@ Controls ControlsOf(const QDialog& dlg) {
     return controls;
 }
 
+// The log's whole text as the user copies it.
+std::string CopiedLog(QPlainTextEdit& log) {
+    log.selectAll();
+    log.copy();
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+// Text as the user sees it: characters that show nothing are left out, a no-break space is a
+// space.
+QString Seen(QString text) {
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+}
+
 // Counts what the buttons do.
 struct Presses {
     int nStarts = 0;
@@ -67,27 +89,6 @@ ui::DialogActions CountingActions(Presses& presses) {
             return true;
         },
         [&presses](const std::shared_ptr<ui::RunState>&) { ++presses.nDriverInstalls; }};
-}
-
-// Runs background on a thread of its own while this (the GUI) thread handles its events, as the
-// program's event loop would, until background has returned.
-void WhileHandlingEvents(const std::function<void()>& background) {
-    const ui::WakeUp done;
-    std::atomic<bool> bDone{false};
-    QSocketNotifier notifier(done.Handle(), QSocketNotifier::Read);
-    std::thread thread([&] {
-        background();
-        bDone = true;
-        done.Raise();
-    });
-    // Wakes the loop at the limit, should background never return.
-    const testing_support::Deadline deadline;
-    QTimer::singleShot(deadline.Limit(), [] {});
-    while (!bDone) {
-        if (deadline.Passed()) testing_support::GiveUpWaiting("the run to end", deadline.Limit());
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    thread.join();
 }
 
 // Waits until a run's thread has queued a window call for the GUI thread.
@@ -265,9 +266,73 @@ TEST(QtRecoveryDialog, InstallDriversOutcomeShowsInTheLogBox) {
             "The udev rule was not installed: no polkit authentication agent.\r\n  "
             "tavik-recovery-cli --install-udev-rule");
     });
-    EXPECT_EQ(ControlsOf(dlg).log->toPlainText(),
+    EXPECT_EQ(CopiedLog(*ControlsOf(dlg).log),
               "The udev rule was not installed: no polkit authentication agent.\n  "
               "tavik-recovery-cli --install-udev-rule");
+}
+
+// Each command the hints give stays on one line, however the log box wraps the hint around
+// it, and is copied as typed.
+TEST(QtRecoveryDialog, CommandsInTheLogStayWholeOnOneLineAndAreCopiedAsTyped) {
+    auto window = std::make_shared<ui::RecoveryWindow>();
+    Presses presses;
+    CR58_QN_RecoveryDlg dlg(window, CountingActions(presses));
+    dlg.show();
+    QPlainTextEdit& log = *ControlsOf(dlg).log;
+    const struct {
+        const char* what;
+        CString text;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"no permission", LoadText(IDS_NO_PERMISSION), {"tavik-recovery-cli --install-udev-rule"}},
+        {"no fastboot", LoadText(IDS_NO_FASTBOOT), {"sudo apt install fastboot"}},
+        {"the command for root",
+         "The udev rule was not installed: pkexec runs only a program that root alone may "
+         "change. To install the rule, run this command as root:\r\n"
+         "  sudo /home/me/tavik-qm/tavik-recovery-cli --install-udev-rule",
+         {"sudo /home/me/tavik-qm/tavik-recovery-cli --install-udev-rule"}},
+        {"the command for root, quoted",
+         "To install the rule, run this command as root:\r\n"
+         "  sudo '/home/me/my tavik/tavik-recovery-cli' --install-udev-rule",
+         {"sudo '/home/me/my tavik/tavik-recovery-cli' --install-udev-rule"}},
+    };
+    const int nCharWidth = QFontMetrics(log.font()).horizontalAdvance(QLatin1Char('m'));
+    for (const auto& c : cases) {
+        window->SetLogText(c.text);
+        const std::string typed = CopiedLog(log);
+        ASSERT_EQ(typed, ui::ControlText(c.text).toStdString()) << c.what;
+        std::size_t nLongest = 0;
+        for (const std::string& command : c.commands) nLongest = std::max(nLongest, command.size());
+        // Every width from the longest command's up to more than a whole hint.
+        for (int nChars = static_cast<int>(nLongest) + 2; nChars <= 90; ++nChars) {
+            log.setFixedWidth(log.width() - log.viewport()->width() + nChars * nCharWidth +
+                              2 * static_cast<int>(log.document()->documentMargin()));
+            QCoreApplication::processEvents();
+            // Where each line of the box begins, counted in characters as seen.
+            std::vector<std::size_t> starts;
+            std::size_t nBlockStart = 0;
+            for (QTextBlock block = log.document()->begin(); block.isValid();
+                 block = block.next()) {
+                log.document()->documentLayout()->blockBoundingRect(block);  // laid out now
+                const QString shown = block.text();
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    const QString before = shown.left(block.layout()->lineAt(i).textStart());
+                    starts.push_back(nBlockStart + Seen(before).size());
+                }
+                nBlockStart += Seen(shown).size() + 1;
+            }
+            for (const std::string& command : c.commands) {
+                const std::size_t at = typed.find(command);
+                ASSERT_NE(at, std::string::npos) << command;
+                for (const std::size_t start : starts) {
+                    EXPECT_FALSE(start > at && start < at + command.size())
+                        << c.what << ", " << nChars << " characters a line: a line begins with '"
+                        << typed.substr(start, at + command.size() - start) << "' of '" << command
+                        << "'";
+                }
+            }
+        }
+    }
 }
 
 TEST(QtRecoveryDialog, OnlyTheGuiThreadsFocusRequestMovesTheFocus) {
