@@ -8,6 +8,7 @@
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
 #include "platform/device_claim.h"
+#include "platform/keep_awake.h"
 #include "platform/sound.h"
 #include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
@@ -33,7 +34,8 @@ ui::DialogActions ComposeDialogActions(
     return ui::DialogActions{
         ui::RunServices{platform::MakeSystemClock(), platform::MakeSystemSound(),
                         std::make_shared<fastboot::ConsoleCommandRunner>(),
-                        std::make_shared<recovery::FolderImageCheck>()},
+                        std::make_shared<recovery::FolderImageCheck>(),
+                        platform::MakeSystemWakefulness()},
         start, std::move(installDriver)};
 }
 

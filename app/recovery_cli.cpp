@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/device_claim.h"
+#include "platform/keep_awake.h"
 #include "platform/sound.h"
 #include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
@@ -126,7 +127,7 @@ int Recover(const Options& options) {
         window,
         ui::RunServices{platform::MakeSystemClock(),
                         options.sound ? platform::MakeSystemSound() : platform::MakeSilentSound(),
-                        run.runner, images});
+                        run.runner, images, platform::MakeSystemWakefulness()});
     platform::CatchInterrupt();
     if (!recovery::StartRun(state)) {
         std::cerr << "tavik-recovery-cli: the run could not be started\n";

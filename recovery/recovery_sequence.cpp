@@ -145,6 +145,8 @@ unsigned RecoveryThreadProc(void* pParam) {
     state.FocusLog();
     state.Sound().Play(kCueStart);
     state.ShowText(LoadText(IDS_CONNECTED));
+    // From here on the device is written: the computer must not sleep until the run's end.
+    const std::shared_ptr<void> awake = state.KeepAwake();
     // A watchdog or busy loop that cannot start leaves the run going without it.
     BeginRunThread(WatchdogThreadProc, std::move(params));
     state.EnableButton(Button::Exit, false);

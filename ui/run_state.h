@@ -10,6 +10,7 @@
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
 #include "platform/cstring.h"
+#include "platform/keep_awake.h"
 #include "platform/sound.h"
 #include "ui/image_check.h"
 #include "ui/window.h"
@@ -22,6 +23,8 @@ struct RunServices {
     std::shared_ptr<fastboot::CommandRunner> runner;
     // Null: the images are never checked.
     std::shared_ptr<ImageCheck> images{};
+    // Null: nothing keeps the computer awake.
+    std::shared_ptr<platform::Wakefulness> wakefulness{};
 };
 
 class RunState {
@@ -37,6 +40,10 @@ class RunState {
     platform::Sound& Sound() const { return *m_services.sound; }
     fastboot::CommandRunner& Runner() const { return *m_services.runner; }
     ImageCheck* Images() const { return m_services.images.get(); }
+    // Keeps the computer awake until the hold is let go of; null where nothing can.
+    std::shared_ptr<void> KeepAwake() const {
+        return m_services.wakefulness ? m_services.wakefulness->Hold() : nullptr;
+    }
 
     // Appends strText to the run's log, shows the log (with ".. Setup." behind it when
     // bShowSetupSuffix), scrolls to its end and resets the idle counter.
