@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/console.h"
 #include "ui/string_table.h"
 
 namespace cli {
@@ -72,12 +73,13 @@ std::string Ending(const WatchedRunner::Report& report, bool consoleClosed) {
         return WhereLeft(report);
     }
     if (!consoleClosed) return CutShort(report);
-    // fastboot has no console of its own, so it outlives the one that closed.
+    // fastboot has no console of its own and a process group of its own, so it outlives
+    // the console that closed and the terminal that hung up.
     if (report.running == Kind::kReboot) {
-        return "Interrupted: the console closed during the reboot after " + report.runningStep +
-               ", which fastboot sends on its own." + kLeftRebooting;
+        return "Interrupted: " + platform::ClosingCause() + " during the reboot after " +
+               report.runningStep + ", which fastboot sends on its own." + kLeftRebooting;
     }
-    return "Interrupted: the console closed during " + report.runningStep +
+    return "Interrupted: " + platform::ClosingCause() + " during " + report.runningStep +
            ", which fastboot finishes on its own. The device is then left in fastboot mode; "
            "run the recovery again.";
 }

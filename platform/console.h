@@ -27,9 +27,11 @@ void RestoreTerminal();
 // process was started with Ctrl-C ignored. A console that closes counts as well.
 void CatchInterrupt();
 int InterruptCount();
-// True once the console is closing (its window closed, a logoff, a shutdown): the process has
-// a few seconds left, too few to wait for a fastboot command.
+// True once the console is closing (its window closed, a logoff, a shutdown; on POSIX a SIGHUP
+// or a SIGTERM): the process has a few seconds left, too few to wait for a fastboot command.
 bool ConsoleClosing();
+// What closed it, in words: "the console closed", "the terminal hung up (SIGHUP)", ...
+std::string ClosingCause();
 
 // Ends at once every program this process started that still runs (fastboot, sound), just
 // before the process leaves.

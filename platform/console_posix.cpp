@@ -13,8 +13,16 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t g_interrupts = 0;
+volatile sig_atomic_t g_ending = 0;  // the signal that ends the session, once one came
 
 void OnInterrupt(int) { g_interrupts = g_interrupts + 1; }
+
+// A logout's SIGHUP, or the SIGTERM of a shutdown or of kill: as a closing console on Windows,
+// the process is to leave soon, with no time to wait for a fastboot command.
+void OnEnding(int signal) {
+    g_ending = signal;
+    g_interrupts = g_interrupts + 1;
+}
 
 void OnBrokenPipe(int) {}
 
@@ -48,11 +56,18 @@ void CatchInterrupt() {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = OnEnding;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int InterruptCount() { return g_interrupts; }
 
-bool ConsoleClosing() { return false; }
+bool ConsoleClosing() { return g_ending != 0; }
+
+std::string ClosingCause() {
+    return g_ending == SIGHUP ? "the terminal hung up (SIGHUP)" : "the runner was told to end (SIGTERM)";
+}
 
 void EndChildPrograms() {
     const pid_t self = getpid();

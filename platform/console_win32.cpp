@@ -90,6 +90,8 @@ int InterruptCount() { return g_interrupts.load(); }
 
 bool ConsoleClosing() { return g_closing.load(); }
 
+std::string ClosingCause() { return "the console closed"; }
+
 bool StartHeldChild(const std::function<HANDLE()>& start) {
     std::lock_guard<std::mutex> lock(g_childrenLock);
     if (g_childrenEnded) return false;

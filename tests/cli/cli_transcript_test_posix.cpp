@@ -154,4 +154,51 @@ TEST(CliTranscriptTest, CtrlCLeavesItWholeUpToTheInterruptedCommand) {
         << transcript;
 }
 
+// A logout's SIGHUP and a shutdown's SIGTERM end the runner at once, as a closing console does
+// on Windows: the terminal and the transcript say where the device was left, and fastboot,
+// in a process group of its own, finishes the write it was given.
+struct EndingSignalCase {
+    const char* name;
+    int signal;
+    const char* cause;
+};
+
+void PrintTo(const EndingSignalCase& c, std::ostream* out) { *out << c.name; }
+
+class EndingSignalTest : public ::testing::TestWithParam<EndingSignalCase> {};
+
+TEST_P(EndingSignalTest, LeavesTheEndingAndFastbootAtItsWrite) {
+    UserFolderCopy folder(std::string("transcript-") + GetParam().name);
+    folder.Scenario("hang kernel 0.01\n");
+    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    calls.Open();
+    Child cli({kCli[0], "--log", "run.txt"}, kTerminalJob);
+    ASSERT_TRUE(calls.WaitFor("flash kernel"));
+    ASSERT_EQ(kill(cli.Pid(), GetParam().signal), 0);
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 130);
+    const std::string ending = std::string("Interrupted: ") + GetParam().cause +
+                               " during [6 of 10] Flashing kernel, which fastboot finishes on "
+                               "its own. The device is then left in fastboot mode; run the "
+                               "recovery again.";
+    EXPECT_TRUE(EndsWith(outcome.output, ending + "\n")) << outcome.output;
+    const std::vector<std::string> lines = LinesOf(FileText("run.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(EndsWith(lines.back(), " " + ending)) << FileText("run.txt");
+
+    // The write goes on without the runner: its hold is let go of and ends as it would have.
+    holds.Open();
+    EXPECT_TRUE(holds.WaitFor("kernel")) << "fastboot did not finish the write";
+    EXPECT_TRUE(cli.WaitForLeftovers()) << "fastboot did not end on its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndingSignalTest,
+    ::testing::Values(EndingSignalCase{"sigterm", SIGTERM, "the runner was told to end (SIGTERM)"},
+                      EndingSignalCase{"sighup", SIGHUP, "the terminal hung up (SIGHUP)"}),
+    [](const ::testing::TestParamInfo<EndingSignalCase>& info) {
+        return std::string(info.param.name);
+    });
+
 }  // namespace

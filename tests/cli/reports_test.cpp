@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/watched_runner.h"
+#include "platform/console.h"
 #include "tests/support/fakes.h"
 
 namespace {
@@ -80,7 +81,14 @@ TEST_P(EndingTest, SaysWhereTheDeviceWasLeft) {
     report.runningStep = "[6 of 10] Flashing kernel";
     report.writtenStep = "[5 of 10] Flashing bootloader";
     report.writeFinished = true;
-    EXPECT_EQ(cli::Ending(report, GetParam().consoleClosed), GetParam().ending);
+    // What closed the console is the platform's to say: "the console closed" on Windows,
+    // which signal came on POSIX.
+    std::string ending = GetParam().ending;
+    const std::string cause = "the console closed";
+    if (const std::size_t at = ending.find(cause); at != std::string::npos) {
+        ending.replace(at, cause.size(), platform::ClosingCause());
+    }
+    EXPECT_EQ(cli::Ending(report, GetParam().consoleClosed), ending);
 }
 
 const std::string kAfterBootloader =
