@@ -213,6 +213,32 @@ TEST(RecoveryProgram, InstallDriverStartsTheX64InstallerOncePerClick) {
     EXPECT_TRUE(ButtonsEnabled(app, true, true, true));
 }
 
+// Every Tavik QM answers to the same serial: the program started twice, as a double click too
+// many does, runs one recovery. The second one's Start sends nothing and says which program,
+// in which folder, holds the devices.
+TEST(RecoveryProgram, ASecondCopyStartsNothingWhileTheFirstRecovers) {
+    AppSession first("reboot-absent 2\nhang kernel 300\n");
+    ASSERT_TRUE(first.Opened());
+    first.Click(IDOK);
+    ASSERT_TRUE(AppSession::WaitUntil(
+        [&] { return first.Text(IDC_LOG_EDIT).find("Flashing kernel") != std::string::npos; },
+        kWaitLimit))
+        << first.Text(IDC_LOG_EDIT);
+
+    AppSession second("reboot-absent 2\n");
+    ASSERT_TRUE(second.Opened());
+    second.Click(IDOK);
+    ASSERT_TRUE(second.Settle()) << "the program ended";
+    const std::string log = second.Text(IDC_LOG_EDIT);
+    EXPECT_EQ(log.rfind("Not started: Tavik_Recovery.exe in ", 0), 0u) << log;
+    EXPECT_NE(log.find(first.Folder().filename().string() + " is recovering on this computer."),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(ButtonsEnabled(second, true, true, true));
+    EXPECT_EQ(second.FileLines("fastboot\\calls.log"), std::vector<std::string>{})
+        << "the second copy sent a command";
+}
+
 // The program asks for administrator rights and runs from a folder that its user can write
 // to. A library planted there under a system library's name never runs, while the program
 // does all it does: the cues, the image check, the whole run.
