@@ -1,14 +1,16 @@
 // The claim on Linux: a listening socket bound to a name in the abstract namespace, one per
 // name on the machine and released by the kernel when the process ends. Whoever finds the
 // name taken connects and is told who holds it.
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "platform/take_claim.h"
@@ -46,10 +48,11 @@ std::string AskHolder(const sockaddr_un& address, socklen_t length) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return {};
     std::string text;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    const timeval limit{kAnswerLimitMs / 1000, (kAnswerLimitMs % 1000) * 1000};
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
         char buffer[512];
-        pollfd ready{fd, POLLIN, 0};
-        while (text.size() < sizeof buffer && poll(&ready, 1, kAnswerLimitMs) > 0) {
+        while (text.size() < sizeof buffer) {
             const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n <= 0) break;
             text.append(buffer, static_cast<std::size_t>(n));
@@ -62,8 +65,9 @@ std::string AskHolder(const sockaddr_un& address, socklen_t length) {
 }  // namespace
 
 std::string WorkingFolder() {
-    char szFolder[4096];
-    return getcwd(szFolder, sizeof szFolder) ? szFolder : "a folder that was removed";
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? "a folder that was removed" : folder.string();
 }
 
 bool TakeClaim(const std::string& strName, const std::string& strHolder, std::string& strOther) {

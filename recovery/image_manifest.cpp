@@ -2,7 +2,6 @@
 // the forms and encodings that other tools write.
 #include "recovery/image_manifest.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace recovery {
@@ -108,10 +107,10 @@ std::optional<ManifestError> NotText(std::string_view text) {
         const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' &&
                              byte != '\f' && byte != '\r';
         if (control || byte == 0x7F) {
-            char why[80];
-            std::snprintf(why, sizeof why,
-                          "it is not text (it holds the byte 0x%02X); it must hold sha256sum's lines",
-                          byte);
+            constexpr const char* kHex = "0123456789ABCDEF";
+            const std::string why = std::string("it is not text (it holds the byte 0x") +
+                                    kHex[byte >> 4] + kHex[byte & 0xF] +
+                                    "); it must hold sha256sum's lines";
             return ManifestError{nLine, why};
         }
     }
