@@ -59,6 +59,7 @@ struct SingleRun {
     void SayStopping() {
         if (transcript) transcript->Interrupt(kStopping);
         std::cout << kStopping << std::endl;
+        AlsoOnStandardError(kStopping);
     }
 };
 
@@ -74,7 +75,9 @@ struct SingleRun {
             report = run.runner->WaitIdle(kPollInterval);
         }
     }
-    run.Say(Ending(report, platform::ConsoleClosing()));
+    const std::string ending = Ending(report, platform::ConsoleClosing());
+    run.Say(ending);
+    AlsoOnStandardError(ending);
     LeaveInterrupted();
 }
 
@@ -98,6 +101,7 @@ int Check() {
 
 int Recover(const Options& options) {
     SingleRun run;
+    run.terminal = std::make_shared<TerminalWindow>(std::cout, platform::TerminalOf(stdout));
     std::shared_ptr<fastboot::CommandRunner> console =
         std::make_shared<fastboot::HeldCommandRunner>();
     if (!options.log.empty()) {
@@ -107,21 +111,24 @@ int Recover(const Options& options) {
             std::cerr << "tavik-recovery-cli: " << error << "; nothing was flashed\n";
             return kExitUsage;
         }
-        run.transcript->OnWriteFailure([transcript = run.transcript.get()](const std::string& why) {
-            std::cerr << "tavik-recovery-cli: " << TranscriptCut(*transcript, why)
-                      << "; the run goes on, and the transcript is incomplete\n";
+        run.transcript->OnWriteFailure([terminal = run.terminal,
+                                        transcript = run.transcript.get()](const std::string& why) {
+            terminal->Note(std::cerr, "tavik-recovery-cli: " + TranscriptCut(*transcript, why) +
+                                          "; the run goes on, and the transcript is incomplete");
         });
         run.logWindow =
             std::make_shared<TerminalWindow>(run.transcript->LogLines(), platform::Terminal::kNone);
         console = std::make_shared<RecordingRunner>(console, run.transcript,
                                                     WatchedRunner::FindsTheDevice);
     }
-    run.terminal = std::make_shared<TerminalWindow>(std::cout, platform::TerminalOf(stdout));
     std::shared_ptr<ui::Window> window = run.terminal;
     if (run.logWindow) window = std::make_shared<ui::TeeWindow>(run.terminal, run.logWindow);
-    run.runner = std::make_shared<WatchedRunner>(console, [terminal = run.terminal] {
-        return terminal->WaitForEnd(std::chrono::milliseconds(0)).step;
-    });
+    run.runner = std::make_shared<WatchedRunner>(
+        console,
+        [terminal = run.terminal] {
+            return terminal->WaitForEnd(std::chrono::milliseconds(0)).step;
+        },
+        fastboot::LineAsRun);
     const auto images = std::make_shared<recovery::FolderImageCheck>();
     auto state = std::make_shared<ui::RunState>(
         window,

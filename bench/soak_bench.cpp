@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/support/child_process_posix.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kPorts = 20;
 constexpr int kReplugs = 9;  // 20 ports x 10 devices
+// The session lasts about four minutes, far beyond the tests' one-minute waits.
+constexpr auto kSessionLimit = std::chrono::minutes(15);
 
 long Kilobytes(pid_t pid, const std::string& key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -80,10 +83,10 @@ void BM_Soak(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
-        const bool summarised = runner.ReadUntil("Summary: ");
+        const bool summarised = runner.ReadUntil("Summary: ", kSessionLimit);
         ended = true;
         sampler.join();
-        const testing_support::ChildOutcome outcome = runner.Finish();
+        const testing_support::ChildOutcome outcome = runner.Finish(kSessionLimit);
         if (!summarised) {
             state.SkipWithError("the bench ended without a summary");
             return;
@@ -96,6 +99,15 @@ void BM_Soak(benchmark::State& state) {
         }
         state.counters["devices"] = devices;
         state.counters["completed"] = std::stoi(summary.substr(9));
+        // Each group of the summary with its count: "Failed (30):".
+        const std::pair<const char*, const char*> groups[] = {{"Failed", "failed"},
+                                                              {"Did not come back", "not_back"},
+                                                              {"Not flashed", "not_flashed"}};
+        for (const auto& [group, counter] : groups) {
+            const std::size_t at = summary.find(std::string("\n") + group + " (");
+            state.counters[counter] =
+                at == std::string::npos ? 0 : std::stoi(summary.substr(summary.find('(', at) + 1));
+        }
         state.counters["peak_rss_kB"] = static_cast<double>(peakRss);
         state.counters["end_rss_kB"] = static_cast<double>(lastRss);
         state.counters["threads_start"] = baseThreads;

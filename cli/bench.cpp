@@ -3,18 +3,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <iostream>
+#include <list>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli/bench_listing.h"
 #include "cli/bench_lock.h"
 #include "cli/bench_ports.h"
 #include "cli/bench_sound.h"
@@ -34,6 +35,7 @@
 #include "fastboot/fastboot_steps.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keep_awake.h"
 #include "platform/sound.h"
 #include "recovery/image_checks.h"
 #include "recovery/image_gate.h"
@@ -47,12 +49,13 @@ namespace {
 
 using Kind = WatchedRunner::Kind;
 using Clock = std::chrono::steady_clock;
+using PortEnding = BenchPorts::Ending;
 
 constexpr std::chrono::milliseconds kPollInterval{100};
-// While devices are being recovered, a new one is looked for less often: every listing starts
-// fastboot, which competes with the runs' own commands.
+// While devices are being recovered and none waits, a new one is looked for less often: every
+// listing starts fastboot, which scans the bus beside the runs' own writes.
 constexpr int kBusyPollsPerListing = 5;
-const char* const kListing = "fastboot\\fastboot devices -l";
+const char* const kFastboot = "fastboot\\fastboot";
 const char* const kFastbootMode = "fastboot";
 
 const char* const kStopping =
@@ -65,54 +68,36 @@ const char* const kNoPermission =
     "A device is listed as \"no permissions\": this user may not open it, so it is left "
     "alone. tavik-recovery-cli --install-udev-rule lets the user at the seat open it.";
 const char* const kCameBack = "completed; back in fastboot mode, not flashed again";
+const char* const kBackLine =
+    "A device is in fastboot mode again within 10 seconds of the completed run: not flashed. "
+    "Unplug it and plug it in again 10 seconds later to have it recovered.";
 
-enum class Outcome { kRunning, kCompleted, kFailed };
+// What the summary says of a device that was not flashed, with what to do.
+const char* const kBackEnding =
+    "in fastboot mode again within 10 seconds of the completed run, so not flashed: the "
+    "completed device back (its system did not start), or another one plugged in too soon; "
+    "unplug it and plug it in again 10 seconds later to have it recovered";
+const char* const kNoPermissionEnding =
+    "listed as \"no permissions\": this user may not open it, so not flashed; run "
+    "tavik-recovery-cli --install-udev-rule, plug it in again and recover it";
+const char* const kNoUsbPathEnding =
+    "a Tavik QM listed without a USB path, so not flashed; recover it on its own, without --all";
 
-// The listing runs on a thread of its own: a fastboot that does not answer must not keep the
-// bench from its Ctrl-C and its --wait.
-class Lister {
-  public:
-    Lister() : m_shared(std::make_shared<Shared>()) {
-        std::thread([shared = m_shared] { shared->Loop(); }).detach();
-    }
-    // Starts a listing unless one is under way or its answer has not been taken.
-    void Ask() {
-        std::lock_guard<std::mutex> lock(m_shared->lock);
-        if (m_shared->inFlight || m_shared->answer) return;
-        m_shared->inFlight = true;
-        m_shared->wake.notify_one();
-    }
-    std::optional<CString> Take() {
-        std::lock_guard<std::mutex> lock(m_shared->lock);
-        return std::exchange(m_shared->answer, std::nullopt);
-    }
-    bool InFlight() {
-        std::lock_guard<std::mutex> lock(m_shared->lock);
-        return m_shared->inFlight;
-    }
+enum class Outcome { kRunning, kCompleted, kFailed, kNotBack, kNotFlashed, kStopped };
 
-  private:
-    // Shared with the thread, which outlives the bench until the process ends.
-    struct Shared {
-        std::mutex lock;
-        std::condition_variable wake;
-        bool inFlight = false;
-        std::optional<CString> answer;
-        void Loop() {
-            fastboot::HeldCommandRunner console;
-            for (;;) {
-                {
-                    std::unique_lock<std::mutex> held(lock);
-                    wake.wait(held, [this] { return inFlight; });
-                }
-                CString output = console.Run(kListing, "");
-                std::lock_guard<std::mutex> held(lock);
-                answer = std::move(output);
-                inFlight = false;
-            }
-        }
-    };
-    const std::shared_ptr<Shared> m_shared;
+// The summary's groups, in the order it gives them.
+struct Group {
+    Outcome outcome;
+    const char* title;
+    const char* counted;  // in the summary's first line
+    bool alwaysCounted;
+};
+constexpr Group kGroups[] = {
+    {Outcome::kCompleted, "Completed", "completed", true},
+    {Outcome::kFailed, "Failed", "failed", true},
+    {Outcome::kNotBack, "Did not come back", "did not come back", false},
+    {Outcome::kNotFlashed, "Not flashed", "not flashed", false},
+    {Outcome::kStopped, "Stopped by Ctrl-C", "stopped by Ctrl-C", false},
 };
 
 // A run's log as the view shows it: the window and the stream of lines it writes into, which
@@ -130,10 +115,9 @@ struct DeviceRun {
     std::shared_ptr<TerminalWindow> window;     // the run's log, line by line
     std::shared_ptr<TerminalWindow> logWindow;  // the same into the transcript, with --log
     std::shared_ptr<Transcript> transcript;
+    std::shared_ptr<BenchListing::Port> port;  // its commands, and its waits in the listing
     std::shared_ptr<WatchedRunner> runner;
     std::shared_ptr<BenchSound::DeviceSound> sound;
-    int waitsSeen = 0;
-    Clock::time_point deadline;
 
     void Close() {
         window->Close();
@@ -144,15 +128,24 @@ struct DeviceRun {
     }
 };
 
-// Every device the bench took, in the order it took them: what the table and the summary say.
+// Every device the bench met, in the order it met them: what the table and the summary say.
 struct Device {
-    std::string path;
-    std::unique_ptr<DeviceRun> run;  // null once ended
+    std::string path;                // empty for a device listed without one
+    std::unique_ptr<DeviceRun> run;  // null once ended, and for a device not flashed
     Outcome outcome = Outcome::kRunning;
-    std::string ending;         // what the summary says of an ended run
-    std::string transcriptCut;  // why its transcript is incomplete; empty when whole
-    BenchRow row;               // its row once ended
-    bool shown = true;          // its port is in use or held
+    std::string ending;               // what the summary says of it; empty for a completion
+    std::vector<std::string> detail;  // lines below that: fastboot's last words for a step
+    std::string transcriptCut;        // why its transcript is incomplete; empty when whole
+    BenchRow row;                     // its row once ended
+    bool shown = true;                // its port is in use or held
+    bool portEnded = false;           // its port follows the rule of its run's end
+};
+
+// Why a device listed at a port is left alone: what is said when it appears, and in the summary.
+struct LeftAlone {
+    std::string note;
+    std::string ending;
+    bool operator==(const LeftAlone&) const = default;
 };
 
 BenchRow RowOf(const Device& device) {
@@ -175,85 +168,138 @@ class Bench {
                  [] { return SizeOf(stdout); }),
           m_clock(platform::MakeSystemClock()),
           m_sound(std::make_shared<BenchSound>(options.sound ? platform::MakeSystemSound()
-                                                             : platform::MakeSilentSound())) {}
+                                                             : platform::MakeSilentSound())),
+          m_listing(std::make_shared<fastboot::HeldCommandRunner>(), BenchListing::SystemTiming()) {
+    }
 
     int Run();
 
   private:
-    void Discover(const CString& listing);
+    void Discover(const BenchListing::Listing& listing);
+    void Present(const std::map<std::string, LeftAlone>& alone);
     void Start(const std::string& path);
     std::unique_ptr<DeviceRun> StartRun(Device& device);
     void Follow(Device& device);
+    void GiveUp(Device& device);
     void End(Device& device, Outcome outcome, BenchRow row);
     [[noreturn]] void Interrupted();
-    void Summary(const std::string& head);
+    std::string Summary(const std::string& head);
     void ShowTable();
     bool Busy() const;
+    long Count(Outcome outcome) const;
 
     const Options& m_options;
     const std::shared_ptr<ui::ImageCheck> m_images;
     BenchView m_view;
     const std::shared_ptr<platform::Clock> m_clock;
     const std::shared_ptr<BenchSound> m_sound;
-    Lister m_lister;
+    BenchListing m_listing;
     BenchPorts m_ports;
-    std::vector<Device> m_devices;
-    std::set<std::string> m_toldMode;  // "path state" of devices listed in another mode
-    bool m_toldNoUsbPath = false;
-    bool m_toldNoPermission = false;
+    std::list<Device> m_devices;
+    // The devices left alone that are listed still, by port, as the summary has them.
+    std::map<std::string, std::list<Device>::iterator> m_present;
     bool m_toldNoFastboot = false;
 };
 
-bool Bench::Busy() const {
-    return std::any_of(m_devices.begin(), m_devices.end(),
-                       [](const Device& device) { return device.outcome == Outcome::kRunning; });
+bool Bench::Busy() const { return Count(Outcome::kRunning) > 0; }
+
+long Bench::Count(Outcome outcome) const {
+    return std::count_if(m_devices.begin(), m_devices.end(),
+                         [outcome](const Device& device) { return device.outcome == outcome; });
 }
 
-void Bench::Discover(const CString& listing) {
+void Bench::Discover(const BenchListing::Listing& listing) {
+    // What the runs did before this listing answered comes first. A final reboot begun by then
+    // puts the port under the rule of a completed run: the listing may show the device still
+    // there, or already gone, either of which that rule reads right. A wait over by then is
+    // given up, so a device listed in it is taken for another one.
+    for (Device& device : m_devices) {
+        if (!device.run) continue;
+        if (!device.portEnded) {
+            const WatchedRunner::Report report = device.run->runner->Now();
+            if (FinalRebootBegun(report) && report.begunAt < listing.taken) {
+                m_ports.Ended(device.path, PortEnding::kCompleted, report.begunAt);
+                device.portEnded = true;
+            }
+        }
+        if (device.run->port->GiveUpIfOver(listing.taken)) GiveUp(device);
+    }
     // The listings go on, so a fastboot installed meanwhile is taken up without a word.
-    if (listing.IsEmpty() && !m_toldNoFastboot && !fastboot::ProgramCanStart(kListing)) {
+    if (listing.text.IsEmpty() && !m_toldNoFastboot && !fastboot::ProgramCanStart(kFastboot)) {
         m_toldNoFastboot = true;
         m_view.Note(LoadText(IDS_NO_FASTBOOT).str());
     }
     std::vector<std::string> inFastbootMode;
-    std::set<std::string> otherMode;
-    for (const fastboot::ListedDevice& device : fastboot::ParseDeviceListing(listing)) {
+    std::map<std::string, LeftAlone> alone;
+    for (const fastboot::ListedDevice& device : fastboot::ParseDeviceListing(listing.text)) {
+        const std::string& path = device.usbPath;
+        // Between two of its commands a run's own device may be listed otherwise: a rebooted
+        // device while udev applies the rules, say.
+        if (!path.empty() && m_ports.InUse(path)) continue;
         if (!device.accessible) {
-            if (!std::exchange(m_toldNoPermission, true)) m_view.Note(kNoPermission);
+            alone[path] = {(path.empty() ? "" : path + ": ") + kNoPermission, kNoPermissionEnding};
             continue;
         }
         if (!(fastboot::CleanDeviceList(device.serial.c_str()) ==
               CString(recovery::kExpectedDevice))) {
             continue;
         }
-        if (device.usbPath.empty()) {
-            if (!std::exchange(m_toldNoUsbPath, true)) m_view.Note(kNoUsbPath);
-            continue;
+        if (path.empty()) {
+            alone[path] = {kNoUsbPath, kNoUsbPathEnding};
+        } else if (device.state != kFastbootMode) {
+            alone[path] = {path + ": a Tavik QM listed as \"" + device.state +
+                               "\", not in fastboot mode, is left alone; it is recovered once it "
+                               "is listed in fastboot mode.",
+                           "listed as \"" + device.state +
+                               "\", not in fastboot mode, so not flashed; put it into fastboot "
+                               "mode and recover it"};
+        } else {
+            inFastbootMode.push_back(path);
         }
-        if (device.state != kFastbootMode) {
-            const std::string told = device.usbPath + " " + device.state;
-            otherMode.insert(told);
-            if (!m_toldMode.count(told)) {
-                m_view.Note(device.usbPath + ": a Tavik QM listed as \"" + device.state +
-                            "\", not in fastboot mode, is left alone; it is recovered once it "
-                            "is listed in fastboot mode.");
-            }
-            continue;
-        }
-        inFastbootMode.push_back(device.usbPath);
     }
-    m_toldMode = std::move(otherMode);
-    for (const std::string& path : m_ports.Listing(inFastbootMode, Clock::now())) Start(path);
+    const BenchPorts::Seen seen = m_ports.Listing(inFastbootMode, listing.taken);
+    for (const std::string& path : seen.back) alone[path] = {"", kBackEnding};
+    for (const std::string& path : seen.taken) {
+        // A device left alone there is recovered after all.
+        if (const auto it = m_present.find(path); it != m_present.end()) {
+            m_devices.erase(it->second);
+            m_present.erase(it);
+        }
+        Start(path);
+    }
+    Present(alone);
     const std::vector<std::string> held = m_ports.Held();
     for (Device& device : m_devices) {
         if (!device.shown || device.outcome == Outcome::kRunning) continue;
         device.shown = std::binary_search(held.begin(), held.end(), device.path);
-        if (device.shown && m_ports.CameBack(device.path) && device.row.state != kCameBack) {
-            device.row.state = kCameBack;
-            device.ending += "; came back in fastboot mode on its own and was not flashed again";
-            m_view.DeviceLine(device.path,
-                              "Back in fastboot mode after its completed run: "
-                              "not flashed again.");
+    }
+}
+
+// A device left alone is one entry of the summary for as long as it stays listed at its port.
+void Bench::Present(const std::map<std::string, LeftAlone>& alone) {
+    for (auto it = m_present.begin(); it != m_present.end();) {
+        it = alone.count(it->first) ? std::next(it) : m_present.erase(it);
+    }
+    for (const auto& [path, why] : alone) {
+        auto it = m_present.find(path);
+        if (it != m_present.end() && it->second->ending == why.ending) continue;
+        if (it == m_present.end()) {
+            Device& device = m_devices.emplace_back();
+            device.path = path;
+            device.outcome = Outcome::kNotFlashed;
+            device.shown = false;
+            it = m_present.emplace(path, std::prev(m_devices.end())).first;
+        }
+        it->second->ending = why.ending;
+        if (!why.note.empty()) {
+            m_view.Note(why.note);
+            continue;
+        }
+        m_view.DeviceLine(path, kBackLine);
+        for (Device& device : m_devices) {
+            if (device.path == path && device.shown && device.outcome == Outcome::kCompleted) {
+                device.row.state = kCameBack;
+            }
         }
     }
 }
@@ -271,8 +317,6 @@ void Bench::Start(const std::string& path) {
 std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
     const std::string path = device.path;
     auto run = std::make_unique<DeviceRun>();
-    std::shared_ptr<fastboot::CommandRunner> console =
-        std::make_shared<fastboot::HeldCommandRunner>();
     if (!m_options.log.empty()) {
         std::string error;
         run->transcript = Transcript::Open(m_options.log / TranscriptFileName(path),
@@ -290,6 +334,12 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
             });
         run->logWindow = std::make_shared<TerminalWindow>(run->transcript->LogLines(),
                                                           platform::Terminal::kNone);
+    }
+    std::optional<Clock::duration> waitLimit;
+    if (m_options.waitSeconds) waitLimit = std::chrono::seconds(*m_options.waitSeconds);
+    run->port = m_listing.PortOf(std::make_shared<fastboot::HeldCommandRunner>(), path, waitLimit);
+    std::shared_ptr<fastboot::CommandRunner> console = run->port;
+    if (run->transcript) {
         console = std::make_shared<RecordingRunner>(
             console, run->transcript, [path](const CString& strOutput) {
                 return WatchedRunner::FindsTheDevice(ListingOf(strOutput, path));
@@ -302,10 +352,14 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
     if (run->logWindow) window = std::make_shared<ui::TeeWindow>(run->window, run->logWindow);
     run->runner = std::make_shared<WatchedRunner>(
         std::make_shared<DeviceRunner>(console, path),
-        [window = run->window] { return window->WaitForEnd({}).step; });
+        [window = run->window] { return window->WaitForEnd({}).step; },
+        [path](const std::string& line) {
+            return fastboot::LineAsRun(SelectedCommand(line, path));
+        });
     run->sound = BenchSound::ForDevice(m_sound);
     auto state = std::make_shared<ui::RunState>(
-        window, ui::RunServices{m_clock, run->sound, run->runner, m_images});
+        window, ui::RunServices{m_clock, run->sound, run->runner, m_images,
+                                platform::MakeSystemWakefulness()});
     if (!recovery::StartRun(state)) {
         device.ending = "not recovered: the run could not be started";
         m_view.Note(path + ": " + device.ending + ".");
@@ -321,70 +375,81 @@ std::unique_ptr<DeviceRun> Bench::StartRun(Device& device) {
 void Bench::End(Device& device, Outcome outcome, BenchRow row) {
     device.outcome = outcome;
     device.row = std::move(row);
-    m_ports.Ended(device.path, outcome == Outcome::kCompleted, Clock::now());
+    if (!device.portEnded) {
+        // A completed run's last command is its final reboot.
+        const Clock::time_point at = device.run ? device.run->runner->Now().begunAt : Clock::now();
+        m_ports.Ended(device.path,
+                      outcome == Outcome::kCompleted ? PortEnding::kCompleted
+                      : outcome == Outcome::kNotBack ? PortEnding::kGivenUp
+                                                     : PortEnding::kFailed,
+                      at);
+        device.portEnded = true;
+    }
     if (device.run && device.run->transcript) {
         const std::string reason = device.run->transcript->WriteFailure();
-        if (!reason.empty()) {
-            device.transcriptCut = TranscriptCut(*device.run->transcript, reason);
-            device.ending += "; " + device.transcriptCut + ", so it is incomplete";
-        }
+        if (!reason.empty()) device.transcriptCut = TranscriptCut(*device.run->transcript, reason);
     }
     device.run.reset();
 }
 
-// Notes a run's end, or gives up on a device that does not come back within --wait.
+// Notes a run's end, or gives up on a device that did not come back within --wait.
 void Bench::Follow(Device& device) {
     if (!device.run) return;
     DeviceRun& run = *device.run;
     const TerminalWindow::Progress progress = run.window->WaitForEnd({});
-    if (progress.over) {
-        run.window->FinishLine();
-        WatchedRunner::Report report = run.runner->Now();
-        if (!report.failedLine.empty()) {
-            report.failedLine = SelectedCommand(report.failedLine, device.path);
-        }
-        BenchRow row{device.path, WithoutFullStop(progress.step),
-                     progress.completed ? "completed" : "FAILED"};
-        if (!progress.completed && !report.failedStep.empty()) row.step = report.failedStep;
-        device.ending = progress.completed          ? "completed"
-                        : report.failedStep.empty() ? "failed"
-                                                    : "failed at " + report.failedStep;
-        const std::string detail = progress.completed ? "" : FailureDetail(report);
-        if (!detail.empty()) {
-            run.Record(detail.substr(0, detail.size() - 1));
-            std::string shown = detail;
-            for (std::size_t end = shown.find('\n'); end != std::string::npos;
-                 end = shown.find('\n')) {
-                m_view.DeviceLine(device.path, shown.substr(0, end));
-                device.ending += "\n      " + shown.substr(0, end);
-                shown.erase(0, end + 1);
-            }
-        }
-        End(device, progress.completed ? Outcome::kCompleted : Outcome::kFailed, std::move(row));
+    if (!progress.over) {
+        if (run.port->GiveUpIfOver(m_listing.Now())) GiveUp(device);
         return;
     }
+    run.window->FinishLine();
     const WatchedRunner::Report report = run.runner->Now();
-    if (!m_options.waitSeconds || !report.awaitingDevice) return;
-    if (report.waits != run.waitsSeen) {
-        run.waitsSeen = report.waits;
-        run.deadline = Clock::now() + std::chrono::seconds(*m_options.waitSeconds);
-    } else if (Clock::now() >= run.deadline &&
-               (report.running != Kind::kPoll ||
-                Clock::now() >= run.deadline + std::chrono::seconds(*m_options.waitSeconds))) {
-        // A poll under way may still find it: it is waited for, up to another --wait.
-        // Given up: its worker runs to its end without fastboot, in silence.
-        run.runner->Release();
-        run.sound->Mute();
-        run.Close();
-        device.ending = report.rebooted
-                            ? "did not come back in fastboot mode within " +
-                                  Seconds(*m_options.waitSeconds) + " of its reboot"
-                            : "was not listed again within " + Seconds(*m_options.waitSeconds);
-        run.Record("The device " + device.ending + ".");
-        m_view.DeviceLine(device.path, "The device " + device.ending + ".");
-        End(device, Outcome::kFailed,
-            {device.path, WithoutFullStop(progress.step), "not back in fastboot mode"});
+    BenchRow row{device.path, WithoutFullStop(progress.step),
+                 progress.completed ? "completed" : "FAILED"};
+    if (!progress.completed && !report.failedStep.empty()) row.step = report.failedStep;
+    device.ending = progress.completed          ? ""
+                    : report.failedStep.empty() ? "failed"
+                                                : "failed at " + report.failedStep;
+    const std::string detail = progress.completed ? "" : FailureDetail(report);
+    if (!detail.empty()) {
+        run.Record(detail.substr(0, detail.size() - 1));
+        std::istringstream lines(detail);
+        for (std::string line; std::getline(lines, line);) {
+            m_view.DeviceLine(device.path, line);
+            device.detail.push_back(line);
+        }
     }
+    End(device, progress.completed ? Outcome::kCompleted : Outcome::kFailed, std::move(row));
+}
+
+// Given up: its worker runs to its end without fastboot, in silence, and its port takes the
+// next device listed there for another one.
+void Bench::GiveUp(Device& device) {
+    DeviceRun& run = *device.run;
+    const WatchedRunner::Report report = run.runner->Now();
+    run.runner->Release();
+    // Released first, so that the poll it ends answers as a released run's.
+    run.port->Close();
+    run.sound->Mute();
+    run.Close();
+    const std::string within = Seconds(*m_options.waitSeconds);
+    std::string said;
+    if (report.rebooted) {
+        device.ending = "did not come back in fastboot mode within " + within +
+                        " of its reboot; put it into fastboot mode again to have it recovered "
+                        "from step 1";
+        said = "The device did not come back in fastboot mode within " + within +
+               " of its reboot. Put it into fastboot mode again to have it recovered from step 1.";
+    } else {
+        device.ending =
+            "was not listed again within " + within + "; plug it in again to have it recovered";
+        said = "The device was not listed again within " + within +
+               ". Plug it in again to have it recovered.";
+    }
+    run.Record(said);
+    m_view.DeviceLine(device.path, said);
+    End(device, Outcome::kNotBack,
+        {device.path, WithoutFullStop(run.window->WaitForEnd({}).step),
+         "not back in fastboot mode"});
 }
 
 void Bench::ShowTable() {
@@ -395,11 +460,26 @@ void Bench::ShowTable() {
     m_view.Show(rows);
 }
 
-void Bench::Summary(const std::string& head) {
+// Every device by how it ended, each group with its count; notes on lines of their own.
+std::string Bench::Summary(const std::string& head) {
     m_view.Settle();
     std::string text = head;
-    for (const Device& device : m_devices) text += "\n  " + device.path + ": " + device.ending;
+    for (const Group& group : kGroups) {
+        const long count = Count(group.outcome);
+        if (count == 0) continue;
+        text += "\n" + std::string(group.title) + " (" + std::to_string(count) + "):";
+        for (const Device& device : m_devices) {
+            if (device.outcome != group.outcome) continue;
+            text += "\n  " + (device.path.empty() ? std::string("(no USB path)") : device.path);
+            if (!device.ending.empty()) text += ": " + device.ending;
+            for (const std::string& line : device.detail) text += "\n      " + line;
+            if (!device.transcriptCut.empty()) {
+                text += "\n      " + device.transcriptCut + ", so it is incomplete";
+            }
+        }
+    }
     m_view.Note(text);
+    return text;
 }
 
 [[noreturn]] void Bench::Interrupted() {
@@ -418,6 +498,7 @@ void Bench::Summary(const std::string& head) {
     };
     if (!platform::ConsoleClosing() && std::any_of(running.begin(), running.end(), writing)) {
         m_view.Note(kStopping);
+        AlsoOnStandardError(kStopping);
         for (Device* device : running) {
             while (writing(device)) {
                 if (platform::InterruptCount() > 1) break;
@@ -429,18 +510,18 @@ void Bench::Summary(const std::string& head) {
         const WatchedRunner::Report report = device->run->runner->Now();
         const bool cut = report.running == Kind::kWrite || report.running == Kind::kReboot;
         if (!cut && RanToTheEnd(report)) {
-            device->ending = "completed";
             device->run->Record("Completed.");
             End(*device, Outcome::kCompleted,
                 {device->path, WithoutFullStop(report.writtenStep), "completed"});
             continue;
         }
+        device->outcome = Outcome::kStopped;
         device->ending = Ending(report, platform::ConsoleClosing());
         device->run->Record(device->ending);
         device->shown = true;
     }
     ShowTable();
-    Summary("Interrupted. Where each device was left:");
+    AlsoOnStandardError(Summary("Interrupted. Where each device was left:"));
     LeaveInterrupted();
 }
 
@@ -449,8 +530,8 @@ int Bench::Run() {
     auto idleSince = Clock::now();
     for (int round = 0;; ++round) {
         if (platform::InterruptCount() > 0) Interrupted();
-        if (!Busy() || round % kBusyPollsPerListing == 0) m_lister.Ask();
-        if (const std::optional<CString> listing = m_lister.Take()) Discover(*listing);
+        if (!Busy() || round % kBusyPollsPerListing == 0) m_listing.Ask();
+        for (const BenchListing::Listing& listing : m_listing.Take()) Discover(listing);
         for (Device& device : m_devices) Follow(device);
         ShowTable();
         if (Busy()) {
@@ -462,34 +543,40 @@ int Bench::Run() {
         std::this_thread::sleep_for(kPollInterval);
     }
     // A listing that has not answered is not waited for.
-    if (m_lister.InFlight()) platform::EndChildPrograms();
+    if (m_listing.InFlight()) platform::EndChildPrograms();
     if (m_devices.empty()) {
         m_view.Note("No Tavik QM in fastboot mode appeared within " +
                     Seconds(*m_options.waitSeconds) + ".");
         return kExitNoDevice;
     }
-    const auto count = [this](auto test) {
-        return std::count_if(m_devices.begin(), m_devices.end(), test);
-    };
-    const auto completed =
-        count([](const Device& device) { return device.outcome == Outcome::kCompleted; });
-    const auto failed = static_cast<long>(m_devices.size()) - completed;
-    const auto cut = count([](const Device& device) { return !device.transcriptCut.empty(); });
-    std::string head = "Summary: " + std::to_string(completed) + " completed, " +
-                       std::to_string(failed) + " failed.";
+    const long failed = Count(Outcome::kFailed) + Count(Outcome::kNotBack);
+    const long cut = std::count_if(m_devices.begin(), m_devices.end(), [](const Device& device) {
+        return !device.transcriptCut.empty();
+    });
+    std::string head = "Summary:";
+    for (const Group& group : kGroups) {
+        const long count = Count(group.outcome);
+        if (count == 0 && !group.alwaysCounted) continue;
+        head += (head.back() == ':' ? " " : ", ") + std::to_string(count) + " " + group.counted;
+    }
+    head += ".";
     if (cut > 0) {
         head += " " + std::to_string(cut) + (cut == 1 ? " transcript is" : " transcripts are") +
                 " incomplete.";
     }
     Summary(head);
-    return failed > 0 ? kExitFailed : cut > 0 ? kExitLogIncomplete : kExitCompleted;
+    return failed > 0                        ? kExitFailed
+           : Count(Outcome::kNotFlashed) > 0 ? kExitNotFlashed
+           : cut > 0                         ? kExitLogIncomplete
+                                             : kExitCompleted;
 }
 
 // The images verified once for the whole bench, before any device is taken: each device's run
 // gets this verdict.
 std::shared_ptr<recovery::SettledImageCheck> VerifyImagesOnce() {
+    // Without a manifest nothing is verified, but every image must still be there.
     if (!recovery::HasManifest(".")) {
-        return std::make_shared<recovery::SettledImageCheck>(recovery::ImageReport{});
+        return std::make_shared<recovery::SettledImageCheck>(recovery::VerifyImages("."));
     }
     std::cout << recovery::kCheckingImages << std::endl;
     return std::make_shared<recovery::SettledImageCheck>(recovery::VerifyImages(".", true));

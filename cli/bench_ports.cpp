@@ -5,9 +5,10 @@
 
 namespace cli {
 
-std::vector<std::string> BenchPorts::Listing(const std::vector<std::string>& listed,
-                                             Clock::time_point now) {
+BenchPorts::Seen BenchPorts::Listing(const std::vector<std::string>& listed,
+                                     Clock::time_point now) {
     const std::set<std::string> present(listed.begin(), listed.end());
+    Seen seen;
     for (auto it = m_ports.begin(); it != m_ports.end();) {
         Port& port = it->second;
         if (port.running) {
@@ -15,12 +16,14 @@ std::vector<std::string> BenchPorts::Listing(const std::vector<std::string>& lis
             continue;
         }
         if (present.count(it->first)) {
-            if (port.missed && port.completed) port.cameBack = true;
+            port.back = port.back || (port.missed && port.completed);
+            if (port.back) seen.back.push_back(it->first);
             port.missed = false;
             port.listedSinceEnd = true;
             ++it;
             continue;
         }
+        port.back = false;
         if (!port.missed) {
             port.missed = true;
             port.emptySince = port.listedSinceEnd ? now : port.endedAt;
@@ -28,23 +31,26 @@ std::vector<std::string> BenchPorts::Listing(const std::vector<std::string>& lis
         const bool free = !port.completed || now - port.emptySince >= kFreeAfter;
         it = free ? m_ports.erase(it) : std::next(it);
     }
-    std::vector<std::string> taken;
     for (const std::string& path : present) {
-        if (m_ports.emplace(path, Port{}).second) taken.push_back(path);
+        if (m_ports.emplace(path, Port{}).second) seen.taken.push_back(path);
     }
-    return taken;
+    return seen;
 }
 
-void BenchPorts::Ended(const std::string& path, bool completed, Clock::time_point now) {
+void BenchPorts::Ended(const std::string& path, Ending ending, Clock::time_point at) {
+    if (ending == Ending::kGivenUp) {
+        m_ports.erase(path);
+        return;
+    }
     Port& port = m_ports[path];
     port.running = false;
-    port.completed = completed;
-    port.endedAt = now;
+    port.completed = ending == Ending::kCompleted;
+    port.endedAt = at;
 }
 
-bool BenchPorts::CameBack(const std::string& path) const {
+bool BenchPorts::InUse(const std::string& path) const {
     const auto it = m_ports.find(path);
-    return it != m_ports.end() && it->second.cameBack;
+    return it != m_ports.end() && it->second.running;
 }
 
 std::vector<std::string> BenchPorts::Held() const {

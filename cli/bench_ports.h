@@ -1,12 +1,14 @@
 // Which device in which port the service bench takes, listing by listing. Every Tavik QM has the
 // same serial, so a port is all the bench knows a device by, and one rule decides:
 // - a port whose run is under way is that run's;
-// - after a failed or abandoned run the port is held while the device stays listed, and free at
-//   the first listing without it (a device that failed stays in fastboot mode until unplugged);
+// - after a failed run the port is held while the device stays listed, and free at the first
+//   listing without it (a device that failed stays in fastboot mode until unplugged);
+// - after a run given up because its device did not come back in time, the port is free at
+//   once: a device listed there from then on is another one;
 // - after a completed run the device was sent its final reboot: the port takes no device until
-//   it has been empty for kFreeAfter in a row. A device listed there before that is the one
-//   that completed, back in fastboot mode on its own (its system did not start): it is not
-//   flashed again.
+//   it has been empty for kFreeAfter in a row. A device listed there before that is either the
+//   one that completed, back in fastboot mode on its own (its system did not start), or another
+//   plugged in too early: it is not flashed.
 #pragma once
 
 #include <chrono>
@@ -22,14 +24,22 @@ class BenchPorts {
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kFreeAfter{10};
 
-    // One listing made at now, with the USB paths of the devices in fastboot mode. Returns
-    // the paths whose device is to be recovered; each of them is in use from now on.
-    std::vector<std::string> Listing(const std::vector<std::string>& listed, Clock::time_point now);
-    // The run in the port ended at now. A completed device left with its final reboot: when
-    // the next listing misses it, the port has been empty since then.
-    void Ended(const std::string& path, bool completed, Clock::time_point now);
-    // The ports whose completed device came back in fastboot mode, and are still held.
-    bool CameBack(const std::string& path) const;
+    enum class Ending { kFailed, kGivenUp, kCompleted };
+
+    struct Seen {
+        std::vector<std::string> taken;  // to be recovered; each in use from now on
+        // Held after a completed run, and listed, as in every listing since one without a
+        // device there: a device is there that is not flashed.
+        std::vector<std::string> back;
+    };
+
+    // One listing made at now, with the USB paths of the devices in fastboot mode.
+    Seen Listing(const std::vector<std::string>& listed, Clock::time_point now);
+    // The run in the port ended at `at`; for a completed run, when its final reboot was sent.
+    // When the next listing misses its device, the port has been empty since then.
+    void Ended(const std::string& path, Ending ending, Clock::time_point at);
+    // The port's run is under way.
+    bool InUse(const std::string& path) const;
     // Every port in use or held, in path order.
     std::vector<std::string> Held() const;
 
@@ -37,8 +47,8 @@ class BenchPorts {
     struct Port {
         bool running = true;
         bool completed = false;
-        bool cameBack = false;
         bool missed = false;  // not listed since its run ended, or since it was last listed
+        bool back = false;    // listed again, and ever since, after it was missed
         bool listedSinceEnd = false;
         Clock::time_point endedAt;
         Clock::time_point emptySince;

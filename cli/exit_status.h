@@ -13,6 +13,9 @@ inline constexpr int kExitCheckFailed = 4;
 inline constexpr int kExitLogIncomplete = 6;
 // The images do not match their manifest, or it is invalid: nothing was sent to the device.
 inline constexpr int kExitImagesNotVerified = 7;
+// --all: no run failed, but a device was at a port and was not flashed (left alone, plugged in
+// too soon after a completed one, or the completed one back).
+inline constexpr int kExitNotFlashed = 8;
 inline constexpr int kExitInterrupted = 130;
 
 }  // namespace cli

@@ -25,12 +25,15 @@ const char* const kUsage =
     "  -C DIR          work in DIR instead of the current directory\n"
     "  --wait SECONDS  give up when the device does not appear within SECONDS, before the\n"
     "                  run and after its reboot (default: wait for ever); with --all, also\n"
-    "                  stop once SECONDS pass with no device to recover\n"
+    "                  stop once SECONDS pass with no device to recover, and take a device\n"
+    "                  that appears after a run was given up for another one\n"
     "  --log FILE      append a transcript of the run to FILE: every command with its time\n"
     "                  and fastboot's whole output, the device waits and the log lines\n"
     "  --all           recover every Tavik QM in fastboot mode at once, each selected by its\n"
     "                  USB path, and those plugged in later; --log then names a folder that\n"
-    "                  gets one transcript per device\n"
+    "                  gets one transcript per device. One listing serves the whole bench,\n"
+    "                  at most ten a second; the summary groups the devices by how they\n"
+    "                  ended, those not flashed too\n"
     "  --sound         play the sound cues\n"
     "  --check         check that fastboot can be started and that all nine images are\n"
     "                  present, readable, not empty and match fastboot_images/SHA256SUMS;\n"
@@ -43,7 +46,8 @@ const char* const kUsage =
     "  --version       show the program's version\n"
     "\n"
     "Ctrl-C stops the run once the fastboot command under way has ended and tells where the\n"
-    "device was left; a second Ctrl-C ends that command and leaves at once.\n"
+    "device was left; a second Ctrl-C ends that command and leaves at once. When standard\n"
+    "output is not a terminal, that goes to standard error too.\n"
     "\n"
     "Every Tavik QM answers to the same serial, so one recovery at a time runs on a computer:\n"
     "while a dialog, a single run or a bench holds the devices, the runner starts nothing,\n"
@@ -52,7 +56,9 @@ const char* const kUsage =
     "Exit status: 0 completed, 1 flashing failed, 2 usage error, 3 no device within --wait,\n"
     "4 --check found a problem, 6 completed but the --log transcript is incomplete (full\n"
     "disk), 7 the images do not match fastboot_images/SHA256SUMS (nothing was sent to the\n"
-    "device), 130 interrupted with Ctrl-C.\n";
+    "device), 8 with --all, no run failed but a device at a port was not flashed (left\n"
+    "alone, or plugged in within 10 seconds of a completed run), 130 interrupted with\n"
+    "Ctrl-C.\n";
 
 const char* const kVersion = "tavik-recovery-cli " TAVIK_VERSION_TEXT "\n";
 

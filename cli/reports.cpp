@@ -1,6 +1,7 @@
 // The runner's own reports of a run.
 #include "cli/reports.h"
 
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -45,8 +46,20 @@ std::string FailureDetail(const WatchedRunner::Report& report) {
 }
 
 bool RanToTheEnd(const WatchedRunner::Report& report) {
-    return report.rebooted && report.writeFinished && report.failedStep.empty() &&
+    return report.rebooted && report.failedStep.empty() && FinalRebootBegun(report);
+}
+
+bool FinalRebootBegun(const WatchedRunner::Report& report) {
+    return (report.rebooted || report.running == Kind::kReboot) && report.writeFinished &&
            report.writtenStep == WithoutFullStop(LoadText(IDS_STEP_10).str());
+}
+
+void AlsoOnStandardError(const std::string& text) {
+    if (platform::TerminalOf(stdout) != platform::Terminal::kNone ||
+        platform::SamePlace(stdout, stderr)) {
+        return;
+    }
+    std::cerr << text << std::endl;
 }
 
 std::string WhereLeft(const WatchedRunner::Report& report) {

@@ -17,12 +17,18 @@ std::string FailureDetail(const WatchedRunner::Report& report);
 
 // True when the run sent its final reboot after every step finished: nothing was left to do.
 bool RanToTheEnd(const WatchedRunner::Report& report);
+// True from the moment that final reboot began, while it is still being sent too.
+bool FinalRebootBegun(const WatchedRunner::Report& report);
 
 // Where the device was left once the commands have stopped.
 std::string WhereLeft(const WatchedRunner::Report& report);
 
 // After a second Ctrl-C: the command under way was ended.
 std::string CutShort(const WatchedRunner::Report& report);
+
+// Writes text on standard error too when standard output is neither a terminal nor the same
+// place: a pipe into tee, which the same Ctrl-C ended, would lose what the user must read.
+void AlsoOnStandardError(const std::string& text);
 
 // Once an interrupted run stops waiting: WhereLeft, or for a write or reboot still under way,
 // CutShort, or when the console closed, that fastboot goes on with it.

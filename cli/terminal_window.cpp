@@ -51,6 +51,7 @@ void TerminalWindow::PrintLine(const std::string& line) {
 void TerminalWindow::DrawStatus(const std::string& status) {
     EraseStatus();
     m_out << status;
+    m_status = status;
     m_statusWidth = status.size();
 }
 
@@ -112,6 +113,16 @@ TerminalWindow::Progress TerminalWindow::WaitForEnd(std::chrono::milliseconds nT
 void TerminalWindow::FinishLine() {
     std::lock_guard<std::mutex> lock(m_lock);
     FinishLineLocked();
+}
+
+void TerminalWindow::Note(std::ostream& to, const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const std::size_t drawn = m_statusWidth;
+    if (drawn > 0) EraseStatus();
+    m_out.flush();
+    to << text << std::endl;
+    if (drawn > 0) DrawStatus(m_status);
+    m_out.flush();
 }
 
 void TerminalWindow::Close() {

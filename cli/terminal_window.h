@@ -32,6 +32,9 @@ class TerminalWindow final : public ui::Window {
     Progress WaitForEnd(std::chrono::milliseconds nTimeout);
     // Makes the line being worked on permanent, so nothing printed later overwrites it.
     void FinishLine();
+    // A line of the runner's own on another stream to the same terminal, on a line of its own:
+    // the line being worked on is taken away for it and drawn again below it.
+    void Note(std::ostream& to, const std::string& text);
     // Finishes the line and shows nothing of the run from now on: the runner reports instead.
     void Close();
 
@@ -52,7 +55,8 @@ class TerminalWindow final : public ui::Window {
     std::condition_variable m_changed;
     std::string m_screen;           // the shown text without its marker
     std::size_t m_printed = 0;      // how much of m_screen is printed for good
-    std::size_t m_statusWidth = 0;  // characters of the redrawable status line on the terminal
+    std::string m_status;           // the redrawable status line as drawn
+    std::size_t m_statusWidth = 0;  // its characters on the terminal; 0 when none is drawn
     bool m_closed = false;
     Progress m_progress;
 };

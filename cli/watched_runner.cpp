@@ -36,8 +36,9 @@ bool WatchedRunner::FindsTheDevice(const CString& strOutput) {
 }
 
 WatchedRunner::WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
-                             std::function<std::string()> stepShown)
-    : m_inner(std::move(inner)), m_stepShown(std::move(stepShown)) {}
+                             std::function<std::string()> stepShown,
+                             std::function<std::string(const std::string&)> asRun)
+    : m_inner(std::move(inner)), m_stepShown(std::move(stepShown)), m_asRun(std::move(asRun)) {}
 
 CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument) {
     const Kind kind = KindOf(strCommand.str());
@@ -48,6 +49,7 @@ CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument
         if (m_released) return kind == Kind::kPoll ? kReleasedPoll : kReleasedCommand;
         m_report.running = kind;
         m_report.runningStep = step;
+        m_report.begunAt = std::chrono::steady_clock::now();
         if (kind == Kind::kPoll && !m_report.awaitingDevice) {
             m_report.awaitingDevice = true;
             ++m_report.waits;
@@ -66,7 +68,7 @@ CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument
         m_report.rebooted = false;
         if (!m_report.writeFinished) {
             m_report.failedStep = step;
-            m_report.failedLine = strCommand.str();
+            m_report.failedLine = m_asRun ? m_asRun(strCommand.str()) : strCommand.str();
             m_report.failedOutput = strOutput.str();
         }
     }

@@ -19,15 +19,16 @@ class WatchedRunner final : public fastboot::CommandRunner {
 
     // What the device was sent; steps are the headings shown, e.g. "[6 of 10] Flashing kernel".
     struct Report {
-        Kind running = Kind::kNone;   // the command under way
-        std::string runningStep;      // the step shown when it began
+        Kind running = Kind::kNone;                     // the command under way
+        std::string runningStep;                        // the step shown when it began
+        std::chrono::steady_clock::time_point begunAt;  // when it, or the last one, began
         std::string writtenStep;      // the step of the last flash or erase; empty before one
         bool writeFinished = false;   // that write reported success
         bool rebooted = false;        // a reboot was sent after it
         bool awaitingDevice = false;  // polls go on and none has found the device yet
         int waits = 0;                // device waits begun so far
         std::string failedStep;       // the last write that failed: its step,
-        std::string failedLine;       // its command line
+        std::string failedLine;       // its command line, as it was run
         std::string failedOutput;     // and what fastboot printed for it
     };
 
@@ -36,9 +37,11 @@ class WatchedRunner final : public fastboot::CommandRunner {
     // True when a poll's output ends the run's device wait.
     static bool FindsTheDevice(const CString& strOutput);
 
-    // stepShown tells the step heading on screen when a command begins.
+    // stepShown tells the step heading on screen when a command begins; asRun, the command
+    // line as the system runs it (by default the line itself).
     WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
-                  std::function<std::string()> stepShown);
+                  std::function<std::string()> stepShown,
+                  std::function<std::string(const std::string&)> asRun = {});
 
     CString Run(const CString& strCommand, const CString& strArgument) override;
     bool CanStart(const CString& strCommand) override { return m_inner->CanStart(strCommand); }
@@ -59,6 +62,7 @@ class WatchedRunner final : public fastboot::CommandRunner {
 
     const std::shared_ptr<fastboot::CommandRunner> m_inner;
     const std::function<std::string()> m_stepShown;
+    const std::function<std::string(const std::string&)> m_asRun;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_braked = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/cstring.h"
 
@@ -28,6 +29,11 @@ CString RunHeldCommand(CString strCommand, CString strArgument);
 // The joined command line; over kMaxCommandLine characters it is never run.
 CString JoinCommandLine(const CString& strCommand, const CString& strArgument);
 constexpr int kMaxCommandLine = 1023;
+
+// A command line as RunCommand starts it here, for whoever reads it to run it again: on Linux
+// the program's file and the arguments, '/' for each '\', single spaces; on Windows the line
+// itself, which is what the program receives.
+std::string LineAsRun(const std::string& line);
 
 // Appends one read's bytes, cut short before the first NUL: the result never holds one.
 void AppendRead(CString& strResult, const char* pBuffer, std::size_t nRead);

@@ -38,6 +38,13 @@ std::vector<std::string> SplitArguments(const std::string& line) {
     return args;
 }
 
+// The words of line as they are started: the program by the file that runs.
+std::vector<std::string> ArgumentsToRun(const std::string& line) {
+    std::vector<std::string> args = SplitArguments(line);
+    if (!args.empty()) args[0] = platform::ProgramToRun(args[0]);
+    return args;
+}
+
 pid_t StartChild(std::vector<std::string>& args, int writeEnd, int readEnd) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -78,9 +85,8 @@ bool ProgramCanStart(const CString& strCommand) {
 CString RunCommand(CString strCommand, CString strArgument) {
     const CString strLine = JoinCommandLine(strCommand, strArgument);
     if (strLine.GetLength() > kMaxCommandLine) return CString();
-    std::vector<std::string> args = SplitArguments(strLine.str());
+    std::vector<std::string> args = ArgumentsToRun(strLine.str());
     if (args.empty()) return CString();
-    args[0] = platform::ProgramToRun(args[0]);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return CString();
@@ -98,6 +104,12 @@ CString RunCommand(CString strCommand, CString strArgument) {
     close(fds[0]);
     if (pid > 0) Reap(pid);
     return strResult;
+}
+
+std::string LineAsRun(const std::string& line) {
+    std::string shown;
+    for (const std::string& arg : ArgumentsToRun(line)) shown += (shown.empty() ? "" : " ") + arg;
+    return shown;
 }
 
 // The program is found the same way, and no descriptor but the pipe's reaches the child.

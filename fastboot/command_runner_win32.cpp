@@ -8,6 +8,8 @@ namespace fastboot {
 
 bool ProgramCanStart(const CString&) { return true; }
 
+std::string LineAsRun(const std::string& line) { return line; }
+
 CString RunCommand(CString strCommand, CString strArgument) {
     const CString strLine = JoinCommandLine(strCommand, strArgument);
     // A longer line would be cut short; a truncated command is never run.

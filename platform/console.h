@@ -22,6 +22,9 @@ enum class Terminal {
 Terminal TerminalOf(std::FILE* stream);
 // Gives the terminal back the modes TerminalOf changed; called on the way out.
 void RestoreTerminal();
+// True when both streams write to one place: the same file, pipe or terminal. On Windows two
+// pipes, or two consoles, count as one place, as nothing tells them apart.
+bool SamePlace(std::FILE* first, std::FILE* second);
 
 // From now on Ctrl-C only counts, and InterruptCount tells how often it came; also where the
 // process was started with Ctrl-C ignored. A console that closes counts as well.

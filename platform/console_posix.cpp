@@ -1,6 +1,7 @@
 // Console services on POSIX; the programs this process started are found in Linux's /proc.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,13 @@ Terminal TerminalOf(std::FILE* stream) {
 
 // Nothing here changes a terminal's modes.
 void RestoreTerminal() {}
+
+bool SamePlace(std::FILE* first, std::FILE* second) {
+    struct stat one {
+    }, two{};
+    if (fstat(fileno(first), &one) != 0 || fstat(fileno(second), &two) != 0) return false;
+    return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
 
 void CatchInterrupt() {
     struct sigaction action {};

@@ -80,6 +80,20 @@ void RestoreTerminal() {
     if (g_changedConsole) SetConsoleMode(g_changedConsole, g_consoleMode);
 }
 
+bool SamePlace(std::FILE* first, std::FILE* second) {
+    const auto handle = [](std::FILE* stream) {
+        return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    };
+    const HANDLE one = handle(first);
+    const HANDLE two = handle(second);
+    if (GetFileType(one) != GetFileType(two)) return false;
+    if (GetFileType(one) != FILE_TYPE_DISK) return true;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (!GetFileInformationByHandle(one, &a) || !GetFileInformationByHandle(two, &b)) return true;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 void CatchInterrupt() {
     // A program started in a new process group begins with Ctrl-C ignored.
     SetConsoleCtrlHandler(nullptr, FALSE);

@@ -77,7 +77,7 @@ std::string DeviceState::Save(const std::filesystem::path& stateFolder) const {
     return error;
 }
 
-bool DeviceState::Poll(const DeviceScenario& scenario, std::int64_t nowMs) {
+DeviceState::Presence DeviceState::Poll(const DeviceScenario& scenario, std::int64_t nowMs) {
     const auto after = [nowMs](std::int64_t since, double seconds) {
         return seconds >= 0 && nowMs - since >= static_cast<std::int64_t>(seconds * 1000);
     };
@@ -94,7 +94,8 @@ bool DeviceState::Poll(const DeviceScenario& scenario, std::int64_t nowMs) {
         m_nPluggedAtMs = nowMs;
     }
     ++m_nPolls;
-    return m_nGoneAtMs == 0 && m_nPolls > scenario.nAbsentListings && m_nPolls > m_nBackAfterPoll;
+    if (m_nGoneAtMs != 0 || m_nPolls <= scenario.nAbsentListings) return Presence::kAbsent;
+    return m_nPolls > m_nBackAfterPoll ? Presence::kListed : Presence::kRebooting;
 }
 
 void DeviceState::Reboot(const DeviceScenario& scenario, std::int64_t nowMs) {

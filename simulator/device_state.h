@@ -29,9 +29,11 @@ class DeviceState {
     // Empty on success, else what could not be written.
     std::string Save(const std::filesystem::path& stateFolder) const;
 
+    enum class Presence { kAbsent, kListed, kRebooting };
     // Counts one `devices` poll at nowMs (wall clock) and tells whether the device is present
-    // in it; a device gone longer than its replug time is replaced by a fresh one first.
-    bool Poll(const DeviceScenario& scenario, std::int64_t nowMs);
+    // in it, or one of the polls it misses after a reboot; a device gone longer than its
+    // replug time is replaced by a fresh one first.
+    Presence Poll(const DeviceScenario& scenario, std::int64_t nowMs);
     // Counts a reboot at nowMs; the device then misses the next nPolls polls, or for good
     // after its final reboot when it stays away.
     void Reboot(const DeviceScenario& scenario, std::int64_t nowMs);

@@ -75,10 +75,11 @@ Reply FastbootClient::Devices(bool bLong) {
     Reply reply;
     reply.stream = Stream::kOut;
     // Every device counts the listing, also those past a stall.
-    std::vector<bool> listed;
-    for (SimulatedDevice& device : m_devices) listed.push_back(device.Poll());
+    std::vector<std::string> states;
+    for (SimulatedDevice& device : m_devices) states.push_back(device.Poll());
     for (std::size_t i = 0; i < m_devices.size(); ++i) {
-        const std::string lines = listed[i] ? Lines(m_devices[i], bLong) : std::string();
+        const std::string lines =
+            states[i].empty() ? std::string() : Lines(m_devices[i], states[i], bLong);
         if (m_devices[i].Stalls("devices", reply)) {
             // The lines before it and its first line get out before the stall.
             reply.strText += lines.substr(0, lines.find('\n') + 1);
@@ -90,11 +91,12 @@ Reply FastbootClient::Devices(bool bLong) {
     return reply;
 }
 
-std::string FastbootClient::Lines(const SimulatedDevice& device, bool bLong) const {
+std::string FastbootClient::Lines(const SimulatedDevice& device, const std::string& strState,
+                                  bool bLong) const {
     const DeviceScenario& settings = device.Settings();
     const auto line = [&](const std::string& strSerial, const std::string& strUsbPath) {
         return ListingLine(settings.bNoPermissions ? m_output.pszNoPermissions : strSerial,
-                           settings.strState, strUsbPath, bLong);
+                           strState, strUsbPath, bLong);
     };
     if (m_scenario.bDeviceSections || m_scenario.listing == Listing::kBoard) {
         return line(settings.strSerial, settings.strUsbPath);

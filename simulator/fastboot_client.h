@@ -30,8 +30,8 @@ class FastbootClient {
 
   private:
     Reply Devices(bool bLong);
-    // The listing lines of one device, empty for none.
-    std::string Lines(const SimulatedDevice& device, bool bLong) const;
+    // The listing lines of one device, listed with the state word strState.
+    std::string Lines(const SimulatedDevice& device, const std::string& strState, bool bLong) const;
     // The first device the user may open that -s names (a USB path or a serial), or the
     // first the user may open when -s names none; null when there is no such device.
     SimulatedDevice* Select(const std::string& strSelector);

@@ -78,9 +78,9 @@ std::string Apply(const std::vector<std::string>& words, Scenario& scenario,
         device.bNoPermissions = true;
         return {};
     }
-    if (name == "state") {
-        if (nArgs != 1) return "expected \"state <word>\"";
-        device.strState = words[1];
+    if (name == "state" || name == "reboot-state") {
+        if (nArgs != 1) return "expected \"" + name + " <word>\"";
+        (name == "state" ? device.strState : device.strRebootState) = words[1];
         return {};
     }
     if (name == "stay-away") {

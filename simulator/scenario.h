@@ -25,6 +25,9 @@ struct DeviceScenario {
     bool bNoPermissions = false;
     int nAbsentListings = 0;
     int nRebootAbsentListings = 1;
+    // Where not empty, the state word it is listed with in the listings it misses after a
+    // reboot, as a device the host sees before it is ready.
+    std::string strRebootState;
     // The state word its listing line shows: "fastboot", or e.g. "offline" or "recovery", in
     // which it takes no commands.
     std::string strState = "fastboot";

@@ -70,7 +70,17 @@ SimulatedDevice::SimulatedDevice(const DeviceScenario& scenario, const ClientOut
                                  DeviceState& state, std::function<double()> elapsed)
     : m_scenario(scenario), m_state(state), m_output(output), m_elapsed(std::move(elapsed)) {}
 
-bool SimulatedDevice::Poll() { return m_state.Poll(m_scenario, NowMs()); }
+std::string SimulatedDevice::Poll() {
+    switch (m_state.Poll(m_scenario, NowMs())) {
+        case DeviceState::Presence::kListed:
+            return m_scenario.strState;
+        case DeviceState::Presence::kRebooting:
+            return m_scenario.strRebootState;
+        case DeviceState::Presence::kAbsent:
+            break;
+    }
+    return {};
+}
 
 Reply SimulatedDevice::Answer(const std::vector<std::string>& command) {
     Reply reply;

@@ -21,8 +21,9 @@ class SimulatedDevice {
 
     const DeviceScenario& Settings() const { return m_scenario; }
 
-    // Counts one `devices` listing; true when the device is in it.
-    bool Poll();
+    // Counts one `devices` listing; the state word the device is listed with, empty when it is
+    // not in it.
+    std::string Poll();
     // command: "flash <partition> <file>", "erase <partition>" or "reboot", checked by the caller.
     Reply Answer(const std::vector<std::string>& command);
     // True when the scenario stalls target; the reply then holds only its first line.

@@ -28,9 +28,11 @@ using namespace std::chrono_literals;
 
 // ---- ports --------------------------------------------------------------------------
 
+using Ending = BenchPorts::Ending;
+
 struct PortCase {
     const char* name;
-    bool completed;  // how the first run ended
+    Ending ending;  // how the first run ended
     // After its end, one listing per entry: '+' the device listed, '-' not; each 1 s apart,
     // or 10 s where the entry is '_' (not listed either).
     const char* listings;
@@ -44,48 +46,56 @@ TEST_P(BenchPortsTest, TakesANewDeviceButNeverTheOneThatCompletedComingBack) {
     const PortCase& c = GetParam();
     BenchPorts ports;
     auto now = BenchPorts::Clock::time_point() + 1h;
-    ASSERT_EQ(ports.Listing({"usb:1-1"}, now), std::vector<std::string>{"usb:1-1"});
+    ASSERT_EQ(ports.Listing({"usb:1-1"}, now).taken, std::vector<std::string>{"usb:1-1"});
+    EXPECT_TRUE(ports.InUse("usb:1-1"));
     // Under way, the port is its run's, listed or not.
-    EXPECT_TRUE(ports.Listing({}, now += 1s).empty());
-    EXPECT_TRUE(ports.Listing({"usb:1-1"}, now += 1s).empty());
-    ports.Ended("usb:1-1", c.completed, now);
-    std::vector<std::string> taken;
+    EXPECT_TRUE(ports.Listing({}, now += 1s).taken.empty());
+    EXPECT_TRUE(ports.Listing({"usb:1-1"}, now += 1s).taken.empty());
+    ports.Ended("usb:1-1", c.ending, now);
+    EXPECT_FALSE(ports.InUse("usb:1-1"));
+    BenchPorts::Seen seen;
     for (const char* listing = c.listings; *listing; ++listing) {
         now += *listing == '_' ? 10s : 1s;
-        taken = ports.Listing(
+        seen = ports.Listing(
             *listing == '+' ? std::vector<std::string>{"usb:1-1"} : std::vector<std::string>{},
             now);
     }
-    EXPECT_EQ(!taken.empty(), c.takenAgain);
-    EXPECT_EQ(ports.CameBack("usb:1-1"), c.cameBack);
+    EXPECT_EQ(!seen.taken.empty(), c.takenAgain);
+    EXPECT_EQ(!seen.back.empty(), c.cameBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, BenchPortsTest,
     ::testing::Values(
         // Its system did not start: back in fastboot mode moments after its final reboot.
-        PortCase{"completed_back_after_one_listing", true, "-+", false, true},
-        PortCase{"completed_back_again_and_again", true, "-+-+-+-+", false, true},
-        PortCase{"completed_back_after_nine_seconds", true, "---------+", false, true},
-        // The port was empty from its final reboot on, however late the first listing came.
-        PortCase{"completed_first_listed_late", true, "_+", true, false},
-        PortCase{"completed_still_listed_then_nine_seconds_empty", true, "+---------+", false,
+        PortCase{"completed_back_after_one_listing", Ending::kCompleted, "-+", false, true},
+        PortCase{"completed_back_again_and_again", Ending::kCompleted, "-+-+-+-+", false, true},
+        PortCase{"completed_back_and_still_listed", Ending::kCompleted, "-+++", false, true},
+        PortCase{"completed_back_after_nine_seconds", Ending::kCompleted, "---------+", false,
                  true},
-        PortCase{"completed_still_listed", true, "+++", false, false},
+        // The port was empty from its final reboot on, however late the first listing came.
+        PortCase{"completed_first_listed_late", Ending::kCompleted, "_+", true, false},
+        PortCase{"completed_still_listed_then_nine_seconds_empty", Ending::kCompleted,
+                 "+---------+", false, true},
+        PortCase{"completed_still_listed", Ending::kCompleted, "+++", false, false},
         // Taken away, and a device plugged in once the port has been empty 10 s.
-        PortCase{"completed_then_ten_seconds_empty", true, "-_+", true, false},
-        PortCase{"completed_back_then_ten_seconds_empty", true, "-+-_+", true, false},
+        PortCase{"completed_then_ten_seconds_empty", Ending::kCompleted, "-_+", true, false},
+        PortCase{"completed_back_then_ten_seconds_empty", Ending::kCompleted, "-+-_+", true, false},
         // A failed device stays in fastboot mode: it leaves only when unplugged.
-        PortCase{"failed_still_listed", false, "++", false, false},
-        PortCase{"failed_unplugged_and_plugged_in", false, "-+", true, false}),
+        PortCase{"failed_still_listed", Ending::kFailed, "++", false, false},
+        PortCase{"failed_unplugged_and_plugged_in", Ending::kFailed, "-+", true, false},
+        // Its device did not come back in time: whatever is listed there next is another one.
+        PortCase{"given_up_then_listed", Ending::kGivenUp, "+", true, false},
+        PortCase{"given_up_then_empty_then_listed", Ending::kGivenUp, "-+", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BenchPortsTest, DevicesInOtherPortsAreTakenAtOnce) {
     BenchPorts ports;
     const auto now = BenchPorts::Clock::time_point() + 1h;
     ports.Listing({"usb:1-1"}, now);
-    ports.Ended("usb:1-1", true, now);
-    EXPECT_EQ(ports.Listing({"usb:1-1", "usb:1-2"}, now + 1s), std::vector<std::string>{"usb:1-2"});
+    ports.Ended("usb:1-1", Ending::kCompleted, now);
+    EXPECT_EQ(ports.Listing({"usb:1-1", "usb:1-2"}, now + 1s).taken,
+              std::vector<std::string>{"usb:1-2"});
     EXPECT_EQ(ports.Held(), (std::vector<std::string>{"usb:1-1", "usb:1-2"}));
 }
 

@@ -1,7 +1,8 @@
 // The service bench (--all) at a real bench, as a technician meets it in the first hour: devices
-// that come back after their run, transcripts that cannot be opened or written, Ctrl-C at odd
-// moments, a fastboot that stalls, devices coming and going, listings in other modes, two
-// benches at once; and the single run where it shares the fault.
+// that come back after their run or are plugged in too soon, transcripts that cannot be opened
+// or written, Ctrl-C at odd moments, a fastboot that stalls, a wait that runs out with a
+// listing under way, devices coming and going, listings in other modes, two benches at once;
+// and the single run where it shares the fault.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -102,11 +103,19 @@ std::vector<std::string> OpenFiles(pid_t pid) {
 
 // ---- fault 1: the rule for a device that comes back -----------------------------------
 
+// What the summary says of a device in fastboot mode again within 10 s of a completed run.
+const char* const kBackEnding =
+    "in fastboot mode again within 10 seconds of the completed run, so not flashed: the "
+    "completed device back (its system did not start), or another one plugged in too soon; "
+    "unplug it and plug it in again 10 seconds later to have it recovered";
+const char* const kBackLine =
+    "A device is in fastboot mode again within 10 seconds of the completed run: not flashed.";
+
 struct ComeBackCase {
     const char* name;
     const char* scenario;  // of the one device at usb:1-1
     int runs;              // whole recoveries it gets
-    const char* ending;    // what the summary says of its last run
+    bool back;             // it is in fastboot mode again after its last run, not flashed
     const char* settled;   // its line after which the case has nothing more to wait for
     int times;             // and how often that line comes by then
 };
@@ -127,31 +136,38 @@ TEST_P(CliBenchComeBackTest, ADeviceIsRecoveredOncePerPlugIn) {
     ASSERT_TRUE(cli.ReadUntil(std::string("usb:1-1: ") + c.settled, c.times)) << cli.Output();
     holds.Open();
     const Outcome outcome = cli.Finish();
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    // A device left unflashed at a port is the session's to tell, in its status too.
+    EXPECT_EQ(outcome.status, c.back ? 8 : 0) << outcome.output;
     EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 flash fwbl1"), c.runs) << outcome.output;
     EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 erase fat"), c.runs) << outcome.output;
-    // usb:2-1 completes too: reboots are not judged.
+    // usb:2-1 completes too: reboots are not judged. It was taken with usb:1-1's first device.
+    std::string completed = "  usb:1-1\n  usb:2-1\n";
+    for (int run = 1; run < c.runs; ++run) completed += "  usb:1-1\n";
     EXPECT_TRUE(
-        Has(outcome.output, "Summary: " + std::to_string(c.runs + 1) + " completed, 0 failed."))
+        EndsWith(outcome.output,
+                 "Summary: " + std::to_string(c.runs + 1) + " completed, 0 failed" +
+                     (c.back ? ", 1 not flashed." : ".") + "\nCompleted (" +
+                     std::to_string(c.runs + 1) + "):\n" + completed +
+                     (c.back ? std::string("Not flashed (1):\n  usb:1-1: ") + kBackEnding + "\n"
+                             : std::string())))
         << outcome.output;
-    EXPECT_TRUE(Has(outcome.output, std::string("  usb:1-1: ") + c.ending)) << outcome.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, CliBenchComeBackTest,
     ::testing::Values(
         // Its system does not start: back in fastboot mode three listings after its reboot.
-        ComeBackCase{"system_does_not_start", "reboot-absent 3\n", 1,
-                     "completed; came back in fastboot mode on its own and was not flashed "
-                     "again",
-                     "Back in fastboot mode after its completed run: not flashed again.", 1},
-        // As the untouched demo folder: one listing.
-        ComeBackCase{"back_at_once", "", 1, "completed", "Completed.", 1},
-        ComeBackCase{"system_starts", "stay-away\n", 1, "completed", "Completed.", 1},
+        ComeBackCase{"system_does_not_start", "reboot-absent 3\n", 1, true, kBackLine, 1},
+        // As the untouched demo folder: one listing, however the listings fall about the
+        // reboot.
+        ComeBackCase{"back_at_once", "", 1, true, kBackLine, 1},
+        // Listed again at once: it never left, so it is the device that completed.
+        ComeBackCase{"never_left", "reboot-absent 0\n", 1, false, "Completed.", 1},
+        ComeBackCase{"system_starts", "stay-away\n", 1, false, "Completed.", 1},
         // Taken away; the next device in the port is plugged in 15 s later: its port is free
         // by then even when the bench notes the first run's end seconds late.
-        ComeBackCase{"next_device_in_the_port", "stay-away\nreplug 15 1\n", 2, "completed",
-                     "Connected", 2}),
+        ComeBackCase{"next_device_in_the_port", "stay-away\nreplug 15 1\n", 2, false, "Connected",
+                     2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- fault 2: every device in the verdict ---------------------------------------------
@@ -164,8 +180,9 @@ TEST_P(CliBenchNoTranscriptTest, ADeviceWhoseTranscriptCannotBeOpenedIsNotRecove
     folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
     // A folder where the transcript belongs: it cannot be opened, whoever runs the test.
     const auto blocked = [&](const std::string& path) { return both || path == "usb:1-2"; };
-    std::string summary = both ? "Summary: 0 completed, 2 failed.\n"
-                               : "Summary: 1 completed, 1 failed.\n  usb:1-1: completed\n";
+    std::string summary = both ? "Summary: 0 completed, 2 failed.\nFailed (2):\n"
+                               : "Summary: 1 completed, 1 failed.\nCompleted (1):\n  usb:1-1\n"
+                                 "Failed (1):\n";
     for (const std::string path : {"usb:1-1", "usb:1-2"}) {
         if (!blocked(path)) continue;
         const fs::path file = folder.Root() / "logs" / ("usb_" + path.substr(4) + ".log");
@@ -204,13 +221,37 @@ TEST(CliBenchFaultsTest, AFullDiskIsToldAtOnceInTheSummaryAndInTheStatus) {
     EXPECT_LT(at, outcome.output.find("usb:1-1: Connected")) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,
                          "Summary: 2 completed, 0 failed. 1 transcript is incomplete.\n"
-                         "  usb:1-1: completed; the transcript '" +
+                         "Completed (2):\n  usb:1-1\n      the transcript '" +
                              (folder.Root() / "logs" / "usb_1-1.log").string() +
                              "' could not be written (No space left on device), so it is "
-                             "incomplete\n  usb:1-2: completed\n"))
+                             "incomplete\n  usb:1-2\n"))
         << outcome.output;
     // The device matters more than the log: both were recovered whole.
     EXPECT_EQ(Count(folder.CallLog(), " erase fat"), 2);
+}
+
+// The summary gives a failed device fastboot's last lines; the note on its transcript follows
+// them on a line of its own.
+TEST(CliBenchFaultsTest, AFailedDevicesTranscriptNoteStandsBelowFastbootsLastLines) {
+    UserFolderCopy folder("bench-full-disk-failed");
+    folder.Scenario("device usb:1-1\nfail kernel\n");
+    fs::create_directories(folder.Root() / "logs");
+    fs::create_symlink("/dev/full", folder.Root() / "logs" / "usb_1-1.log");
+    const Outcome outcome = RunBench({"--all", "--wait", "1", "--log", "logs"});
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_TRUE(Has(outcome.output,
+                    "Summary: 0 completed, 1 failed. 1 transcript is incomplete.\n"
+                    "Failed (1):\n  usb:1-1: failed at [6 of 10] Flashing kernel\n"
+                    "      fastboot said, for fastboot/fastboot -s usb:1-1 flash kernel "
+                    "./fastboot_images/r58-kernel:\n        Sending 'kernel' "))
+        << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "        fastboot: error: Command failed\n"
+                         "      the transcript '" +
+                             (folder.Root() / "logs" / "usb_1-1.log").string() +
+                             "' could not be written (No space left on device), so it is "
+                             "incomplete\n"))
+        << outcome.output;
 }
 
 TEST(CliBenchFaultsTest, ASmallTmpfsFillsUpMidRunAndEveryDeviceStillCompletes) {
@@ -249,6 +290,29 @@ TEST(CliBenchFaultsTest, SingleRunTellsAFullDiskAndSaysSoInItsStatus) {
         << outcome.output;
 }
 
+// On a terminal the step under way is drawn in place: the runner's word on the full disk takes
+// a line of its own, not the end of that step's line.
+TEST(CliBenchFaultsTest, SingleRunOnATerminalTellsAFullDiskOnALineOfItsOwn) {
+    if (RunChild({"/usr/bin/unshare", "-rm", "/bin/true"}).status != 0) {
+        GTEST_SKIP() << "no mount namespace to be had here (unshare -rm fails), so no tmpfs";
+    }
+    UserFolderCopy folder("single-tmpfs-terminal");
+    fs::create_directories(folder.Root() / "logs");
+    // 4 KiB: the transcript's first page fits, the run's whole transcript does not.
+    const Outcome outcome = RunChild(
+        {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+         "mount -t tmpfs -o size=4k tmpfs logs && exec script -qfec \"timeout -s KILL 120 $0 "
+         "--log logs/run.log\" /dev/null",
+         kCli[0]});
+    EXPECT_EQ(outcome.status, 6) << outcome.output;
+    const std::size_t at = outcome.output.find("tavik-recovery-cli: the transcript ");
+    ASSERT_NE(at, std::string::npos) << outcome.output;
+    const std::string before = outcome.output.substr(0, at);
+    // After a line end, or after the line being worked on was taken away.
+    EXPECT_TRUE(EndsWith(before, "\n") || EndsWith(before, "\r\x1b[K"))
+        << before.substr(before.size() > 80 ? before.size() - 80 : 0);
+}
+
 // ---- fault 4: Ctrl-C right after a device completed -----------------------------------
 
 TEST(CliBenchFaultsTest, CtrlCDuringTheFinalRebootReportsTheDeviceCompleted) {
@@ -262,8 +326,8 @@ TEST(CliBenchFaultsTest, CtrlCDuringTheFinalRebootReportsTheDeviceCompleted) {
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 130) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,
-                         "Interrupted. Where each device was left:\n"
-                         "  usb:1-1: completed\n"))
+                         "Interrupted. Where each device was left:\nCompleted (1):\n"
+                         "  usb:1-1\n"))
         << outcome.output;
     EXPECT_TRUE(EndsWith(FileText(transcript), " Completed.\n")) << FileText(transcript);
 }
@@ -373,9 +437,10 @@ TEST(CliBenchFaultsTest, AFailedDeviceShowsTheStepThatFailedAndTheCommandLineAsR
     folder.Scenario("device usb:1-1\nfail kernel\n");
     const Outcome piped = RunBench({"--all", "--wait", "1"});
     EXPECT_EQ(piped.status, 1) << piped.output;
+    // On Linux, the program and arguments as executed, for whoever copies the line to run it.
     EXPECT_TRUE(Has(piped.output,
-                    "usb:1-1: fastboot said, for fastboot\\fastboot -s usb:1-1 flash kernel "
-                    ".\\fastboot_images\\r58-kernel:\n"))
+                    "usb:1-1: fastboot said, for fastboot/fastboot -s usb:1-1 flash kernel "
+                    "./fastboot_images/r58-kernel:\n"))
         << piped.output;
 
     // On a terminal, the table's last row for it names the step that failed.
@@ -404,9 +469,11 @@ TEST(CliBenchFaultsTest, OnlyADeviceInFastbootModeIsTaken) {
     }
     folder.Scenario(scenario + "device usb:2-1\nreboot-absent 0\n");
     const Outcome outcome = RunBench({"--all", "--wait", "1"});
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_TRUE(EndsWith(outcome.output, "Summary: 1 completed, 0 failed.\n  usb:2-1: completed\n"))
-        << outcome.output;
+    // Each is named in the summary with what to do, and the session says it left them.
+    EXPECT_EQ(outcome.status, 8) << outcome.output;
+    std::string summary =
+        "Summary: 1 completed, 0 failed, 5 not flashed.\nCompleted (1):\n  usb:2-1\n"
+        "Not flashed (5):\n";
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const std::string path = "usb:1-" + std::to_string(i + 1);
         EXPECT_FALSE(Has(folder.CallLog(), "-s " + path + " ")) << path;
@@ -414,7 +481,126 @@ TEST(CliBenchFaultsTest, OnlyADeviceInFastbootModeIsTaken) {
                                             "\", not in fastboot mode, is left alone"),
                   1)
             << outcome.output;
+        summary += "  " + path + ": listed as \"" + modes[i] +
+                   "\", not in fastboot mode, so not flashed; put it into fastboot mode and "
+                   "recover it\n";
     }
+    EXPECT_TRUE(EndsWith(outcome.output, summary)) << outcome.output;
+}
+
+// ---- --wait holds, whatever listing is under way ------------------------------------
+
+// "device found after N polls in X s": each X of a transcript.
+std::vector<double> FoundWaits(const std::string& transcript) {
+    std::vector<double> seconds;
+    const std::string mark = " polls in ";
+    for (std::size_t at = transcript.find(mark); at != std::string::npos;
+         at = transcript.find(mark, at + 1)) {
+        seconds.push_back(std::stod(transcript.substr(at + mark.size())));
+    }
+    return seconds;
+}
+
+// Each device never comes back from its reboot and is taken away 4 s after it was plugged in; a
+// fresh one is plugged into its port 12 s after that, past the --wait after the first one's
+// reboot. Every listing takes a while, so one is nearly always under way: the fresh device must
+// be taken for another one and recovered from step 1, never go on with the first one's run. A
+// device found while a wait was under way was found within --wait, as the bench's own clock
+// measures it.
+TEST(CliBenchFaultsTest, ADeviceNotBackInTimeIsGivenUpAndTheNextOneInItsPortRecoveredAnew) {
+    UserFolderCopy folder("bench-swapped-in");
+    constexpr int kPorts = 6;
+    constexpr int kWait = 8;
+    std::string scenario;
+    for (int port = 1; port <= kPorts; ++port) {
+        scenario += "device usb:1-" + std::to_string(port) +
+                    "\nreboot-absent 1000000\nunplug 4\nreplug 12 1\n";
+    }
+    // Never listed itself, it holds each listing, after the others' lines, for 0.3 s.
+    folder.Scenario(scenario + "device usb:9-9\nabsent 1000000\nhang devices 0.3\n");
+    const auto begun = std::chrono::steady_clock::now();
+    const Outcome outcome = RunBench({"--all", "--wait", std::to_string(kWait), "--log", "logs"});
+    const std::chrono::duration<double> lasted = std::chrono::steady_clock::now() - begun;
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    const std::string log = folder.CallLog();
+    const std::string summary = outcome.output.substr(outcome.output.rfind("Summary: "));
+    const std::string notBack = ": did not come back in fastboot mode within " +
+                                std::to_string(kWait) +
+                                " seconds of its reboot; put it into fastboot mode again to "
+                                "have it recovered from step 1\n";
+    const std::string completed = summary.substr(0, summary.find("Did not come back ("));
+    for (int port = 1; port <= kPorts; ++port) {
+        const std::string path = "usb:1-" + std::to_string(port);
+        const std::string transcript =
+            FileText(folder.Root() / "logs" / ("usb_1-" + std::to_string(port) + ".log"));
+        for (const double took : FoundWaits(transcript)) {
+            EXPECT_LE(took, kWait + 1.0) << path << "\n" << transcript;
+        }
+        // The summary tells each run as its calls show it: one that sent its final reboot
+        // completed, every other one did not come back.
+        const int runs = Count(log, "-s " + path + " flash bootloader ./fastboot_images/u-boot_");
+        const int finished = Count(log, "-s " + path + " erase fat");
+        EXPECT_GE(runs, 1) << path;
+        EXPECT_EQ(Count(summary, "  " + path + notBack), runs - finished) << path << "\n"
+                                                                          << summary;
+        EXPECT_EQ(Count(completed, "  " + path + "\n"), finished) << path << "\n" << summary;
+        if (runs > finished) {
+            EXPECT_TRUE(Has(outcome.output, path +
+                                                ": The device did not come back in fastboot "
+                                                "mode within " +
+                                                std::to_string(kWait) +
+                                                " seconds of its reboot. Put it into fastboot "
+                                                "mode again to have it recovered from step 1.\n"))
+                << outcome.output;
+        }
+    }
+    // One listing for the whole bench, at most ten a second, however many devices wait.
+    EXPECT_EQ(Count(log, " devices"), Count(log, "fastboot/fastboot devices -l\n"));
+    EXPECT_LE(Count(log, " devices"), static_cast<int>(10 * lasted.count()) + 1)
+        << lasted.count() << " s";
+}
+
+// ---- a device plugged in too soon after a completed one --------------------------------
+
+TEST(CliBenchFaultsTest, ADevicePluggedInTooSoonIsNamedAndTheSessionDoesNotEndAsCompleted) {
+    UserFolderCopy folder("bench-too-soon");
+    // usb:1-1's next device comes 4 s after the completed one left, usb:1-2's 11 s after;
+    // usb:2-1's first reboot is held until both have been seen, so the bench runs until then.
+    folder.Scenario(
+        "device usb:1-1\nstay-away\nreplug 4 1\ndevice usb:1-2\nstay-away\nreplug 11 1\n"
+        "device usb:2-1\nhang reboot 0.01\n");
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    Child cli({kCli[0], "--all", "--wait", "2"});
+    ASSERT_TRUE(cli.ReadUntil(std::string("usb:1-1: ") + kBackLine)) << cli.Output();
+    ASSERT_TRUE(cli.ReadUntil("usb:1-2: Completed.", 2)) << cli.Output();
+    holds.Open();
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 8) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         std::string("Summary: 4 completed, 0 failed, 1 not flashed.\n"
+                                     "Completed (4):\n  usb:1-1\n  usb:1-2\n  usb:2-1\n  usb:1-2\n"
+                                     "Not flashed (1):\n  usb:1-1: ") +
+                             kBackEnding + "\n"))
+        << outcome.output;
+    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 flash fwbl1"), 1);
+    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-2 erase fat"), 2);
+}
+
+// ---- a run's own device, listed otherwise after its reboot ----------------------------
+
+TEST(CliBenchFaultsTest, ARunsOwnDeviceListedOfflineAfterItsRebootIsNotCalledLeftAlone) {
+    UserFolderCopy folder("bench-own-offline");
+    // The host lists it as offline for 150 listings after its reboot, as a device not ready.
+    folder.Scenario("device usb:1-1\nreboot-absent 150\nreboot-state offline\nstay-away\n");
+    Child cli({kCli[0], "--all"}, kTerminalJob);
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
+    cli.SignalGroup(SIGINT);
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 130) << outcome.output;
+    EXPECT_FALSE(Has(outcome.output, "offline")) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Interrupted. Where each device was left:\nCompleted (1):\n  usb:1-1\n"))
+        << outcome.output;
 }
 
 // ---- decided: two benches, and a pipe whose reader is gone ------------------------------
@@ -467,7 +653,15 @@ TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) 
                   "the runner to take the Ctrl-C"))
         << FileText(transcript);
     holds.Open();
-    shell.Finish();
+    // The prompt came back with the tee gone; what the user must read reaches standard error.
+    const Outcome outcome = shell.Finish();
+    EXPECT_TRUE(Has(outcome.output, all ? "Stopping after the fastboot commands under way"
+                                        : "Stopping after the current fastboot command"))
+        << outcome.output;
+    EXPECT_TRUE(Has(outcome.output, std::string(all ? "Stopped by Ctrl-C (1):\n  usb:1-1: " : "") +
+                                        "Interrupted after [6 of 10] Flashing kernel, which "
+                                        "did not finish."))
+        << outcome.output;
     EXPECT_TRUE(shell.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_TRUE(EndsWith(FileText(transcript),
                          " Interrupted after [6 of 10] Flashing kernel, which did not finish. The "

@@ -97,12 +97,14 @@ TEST(CliBenchTest, RecoversThreeDevicesAtOnceOneFailingAtStepSix) {
         // Other devices' lines may come between.
         EXPECT_TRUE(
             InOrder(out, {"usb:1-3: Error : Flashing failed.\n",
-                          "usb:1-3: fastboot said, for fastboot\\fastboot -s usb:1-3 flash kernel "
-                          ".\\fastboot_images\\r58-kernel:\n"}))
+                          "usb:1-3: fastboot said, for fastboot/fastboot -s usb:1-3 flash kernel "
+                          "./fastboot_images/r58-kernel:\n"}))
             << out;
         const std::string summary =
-            "Summary: 2 completed, 1 failed.\n  usb:1-1: completed\n  usb:1-2: completed\n"
-            "  usb:1-3: failed at [6 of 10] Flashing kernel\n";
+            "Summary: 2 completed, 1 failed.\nCompleted (2):\n  usb:1-1\n  usb:1-2\n"
+            "Failed (1):\n  usb:1-3: failed at [6 of 10] Flashing kernel\n"
+            "      fastboot said, for fastboot/fastboot -s usb:1-3 flash kernel "
+            "./fastboot_images/r58-kernel:\n";
         const std::size_t at = out.find(summary);
         ASSERT_NE(at, std::string::npos) << out;
         EXPECT_TRUE(Has(out.substr(at), "FAILED (remote: ")) << out;
@@ -141,22 +143,50 @@ TEST(CliBenchTest, PicksUpADevicePluggedInWhileAnotherRuns) {
     EXPECT_TRUE(InOrder(log, {"-s usb:1-1 flash bootloader", "-s usb:2-1 flash bootloader"}))
         << log;
     EXPECT_TRUE(EndsWith(outcome.output,
-                         "Summary: 2 completed, 0 failed.\n"
-                         "  usb:1-1: completed\n  usb:2-1: completed\n"))
+                         "Summary: 2 completed, 0 failed.\nCompleted (2):\n  usb:1-1\n  usb:2-1\n"))
         << outcome.output;
 }
 
+// Named once as it appears, and in the summary with what to do: the session did not recover
+// every device at its ports.
 TEST(CliBenchTest, DeviceThisUserMayNotOpenIsNamedOnceAndLeftAlone) {
     UserFolderCopy folder("bench-no-permissions");
     folder.Scenario(std::string("device usb:1-1\nno-permissions\ndevice usb:1-2\n") + kStaysListed);
     const Outcome outcome = RunCli({"--all", "--wait", kWait});
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    const std::string notice = "A device is listed as \"no permissions\"";
+    EXPECT_EQ(outcome.status, 8) << outcome.output;
+    const std::string notice = "usb:1-1: A device is listed as \"no permissions\"";
     const std::size_t first = outcome.output.find(notice);
     EXPECT_NE(first, std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find(notice, first + 1), std::string::npos) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Summary: 1 completed, 0 failed, 1 not flashed.\nCompleted (1):\n"
+                         "  usb:1-2\nNot flashed (1):\n  usb:1-1: listed as \"no permissions\": "
+                         "this user may not open it, so not flashed; run tavik-recovery-cli "
+                         "--install-udev-rule, plug it in again and recover it\n"))
+        << outcome.output;
     EXPECT_EQ(CallsOf(folder.CallLog(), "usb:1-1"), "");
     EXPECT_EQ(CallsOf(folder.CallLog(), "usb:1-2"), DeviceCalls("usb:1-2"));
+}
+
+// Left alone while listed otherwise, then taken once in fastboot mode: it was recovered, so the
+// summary does not call it left alone.
+TEST(CliBenchTest, ADeviceLeftAloneAndThenListedInFastbootModeIsRecoveredAndNotCalledLeftAlone) {
+    UserFolderCopy folder("bench-alone-then-taken");
+    // usb:2-1's first reboot is held until usb:1-1 has completed, so the bench cannot end first.
+    const std::string busy = "device usb:2-1\nhang reboot 0.01\n";
+    folder.Scenario(std::string("device usb:1-1\nstate unauthorized\n") + kStaysListed + busy);
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    Child cli({kCli[0], "--all", "--wait", kWait});
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: a Tavik QM listed as \"unauthorized\"")) << cli.Output();
+    folder.ReplaceScenario(std::string("device usb:1-1\n") + kStaysListed + busy);
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
+    holds.Open();
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_TRUE(EndsWith(outcome.output,
+                         "Summary: 2 completed, 0 failed.\nCompleted (2):\n  usb:2-1\n  usb:1-1\n"))
+        << outcome.output;
+    EXPECT_EQ(CallsOf(folder.CallLog(), "usb:1-1"), DeviceCalls("usb:1-1"));
 }
 
 TEST(CliBenchTest, WaitRunsOutWhenNoDeviceAppears) {
@@ -204,7 +234,7 @@ TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {
     EXPECT_EQ(outcome.status, 130);
     EXPECT_TRUE(EndsWith(
         outcome.output,
-        "Interrupted. Where each device was left:\n"
+        "Interrupted. Where each device was left:\nStopped by Ctrl-C (2):\n"
         "  usb:1-1: Interrupted after [6 of 10] Flashing kernel, which did not finish. The "
         "device was left in fastboot mode; run the recovery again.\n"
         "  usb:1-2: Interrupted after [8 of 10] Flashing system, which did not finish. The "

@@ -174,7 +174,7 @@ TEST(CliImagesTest, BenchGivesEveryDeviceTheOneVerdict) {
         EXPECT_NE(problem, std::string::npos) << outcome.output;
     }
     EXPECT_TRUE(EndsWith(outcome.output,
-                         "Summary: 0 completed, 2 failed.\n  usb:1-1: failed\n"
+                         "Summary: 0 completed, 2 failed.\nFailed (2):\n  usb:1-1: failed\n"
                          "  usb:1-2: failed\n"))
         << outcome.output;
     // The bench's own listings only: no device was sent anything.
@@ -182,6 +182,20 @@ TEST(CliImagesTest, BenchGivesEveryDeviceTheOneVerdict) {
     for (const char* word : {" flash ", " erase ", " reboot", " -s "}) {
         EXPECT_EQ(calls.find(word), std::string::npos) << calls;
     }
+}
+
+// At the bench as in a single run: without a manifest, a missing image sends nothing.
+TEST(CliImagesTest, BenchWithoutAManifestSendsNothingWhileAnImageIsMissing) {
+    UserFolderCopy folder("images-bench-none");
+    std::filesystem::remove("fastboot_images/SHA256SUMS");
+    std::filesystem::remove("fastboot_images/u-boot.bin");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\n");
+    const Outcome outcome = RunCli({"--all", "--wait", "1"});
+    EXPECT_EQ(outcome.status, kExitImagesNotVerified) << outcome.output;
+    EXPECT_NE(outcome.output.find("usb:1-1: fastboot_images/u-boot.bin is missing\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(folder.CallLog().find("flash"), std::string::npos) << folder.CallLog();
 }
 
 TEST(CliImagesTest, BenchReadsTheImagesOnceForAllItsDevices) {
@@ -200,8 +214,8 @@ TEST(CliImagesTest, BenchReadsTheImagesOnceForAllItsDevices) {
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,
-                         "Summary: 2 completed, 0 failed.\n  usb:1-1: completed\n"
-                         "  usb:1-2: completed\n"))
+                         "Summary: 2 completed, 0 failed.\nCompleted (2):\n  usb:1-1\n"
+                         "  usb:1-2\n"))
         << outcome.output;
 }
 

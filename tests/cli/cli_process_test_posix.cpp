@@ -84,7 +84,7 @@ TEST(CliProcessTest, RecoversTheSimulatedDevice) {
 }
 
 TEST(CliProcessTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
-    // Below the log: the refused command and fastboot's last lines for it.
+    // Below the log: the refused command as it was run here, and fastboot's last lines for it.
     const std::pair<const char*, const char*> styles[] = {
         {"new",
          "  Writing 'tzsw'                                     FAILED (remote: 'partition write "
@@ -100,7 +100,7 @@ TEST(CliProcessTest, RefusedWriteFailsTheRunWithoutTheFinalReboot) {
         EXPECT_EQ(outcome.status, 1);
         const std::string head =
             "\n[10 of 10] Erasing FAT... Finished.\nError : Flashing failed.\n"
-            "fastboot said, for fastboot\\fastboot flash tzsw .\\fastboot_images\\bl\\tzsw.bin:\n";
+            "fastboot said, for fastboot/fastboot flash tzsw ./fastboot_images/bl/tzsw.bin:\n";
         const std::size_t at = outcome.output.find(head);
         ASSERT_NE(at, std::string::npos) << outcome.output;
         EXPECT_NE(outcome.output.find(tail, at + head.size()), std::string::npos) << outcome.output;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,30 @@ TEST(ManualPageTest, TheUdevRuleIsDescribedAsWhatItDoes) {
         EXPECT_NE(words.find("fastboot interface"), std::string::npos) << words;
         EXPECT_EQ(words.find("users reach"), std::string::npos) << words;
     }
+}
+
+// The runner's exit statuses: those --help lists ("Exit status: 0 completed, 1 ...") are
+// those of the manual's EXIT STATUS, before the ones of --install-udev-rule.
+TEST(ManualPageTest, ListsTheExitStatusesOfTheHelpText) {
+    std::string help = Between(cli::kUsage, "Exit status: ", "\n\n");
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    std::set<int> helpStatuses;
+    for (std::size_t at = 0; at < help.size(); ++at) {
+        const bool listed = help.compare(at, 2, ": ") == 0 || help.compare(at, 2, ", ") == 0;
+        if (listed && at + 2 < help.size() &&
+            std::isdigit(static_cast<unsigned char>(help[at + 2]))) {
+            helpStatuses.insert(std::stoi(help.substr(at + 2)));
+        }
+    }
+    std::set<int> manualStatuses;
+    std::istringstream lines(Between(ManualText(), ".SH EXIT STATUS", ".PP\nWith"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".B ", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[3]))) {
+            manualStatuses.insert(std::stoi(line.substr(3)));
+        }
+    }
+    EXPECT_EQ(helpStatuses, manualStatuses);
+    EXPECT_EQ(helpStatuses.count(8), 1u);
 }
 
 TEST(ManualPageTest, VersionIsTheProjects) {

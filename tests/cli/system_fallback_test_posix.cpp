@@ -81,6 +81,11 @@ TEST_P(SystemFastbootTest, RunAndCheckAgreeOnWhichFastbootStarts) {
         EXPECT_EQ(problem.find("fastboot cannot be started: " + systemFile), std::string::npos)
             << problem;
     }
+    // A failed step's line names the program that ran it.
+    EXPECT_EQ(
+        fastboot::LineAsRun("fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel "),
+        (c.namesSystemOne ? systemFile : std::string("fastboot/fastboot")) +
+            " flash kernel ./fastboot_images/r58-kernel");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,6 +85,46 @@ INSTANTIATE_TEST_SUITE_P(Directive, Presence,
                                            PresenceCase{"absent 1\nreboot-absent 2", "-+R--++"},
                                            PresenceCase{"absent 3\nreboot-absent 1", "-R--+"}));
 
+// ---- reboot-state: how the host lists a device that is not ready after a reboot --------
+
+struct RebootStateCase {
+    const char* pszScenario;
+    // One listing per '+' (in fastboot mode), 'o' (offline), 'u' (unauthorized) or '-'
+    // (missing); 'R' reboots.
+    const char* pszListings;
+};
+
+class RebootStates : public SimulatorTest, public ::testing::WithParamInterface<RebootStateCase> {};
+
+TEST_P(RebootStates, ListTheDeviceInThatStateUntilItIsBack) {
+    m_folder.WriteScenario(GetParam().pszScenario);
+    fastboot::ConsoleCommandRunner runner;
+    fastboot::FastbootSteps steps(runner);
+    const std::string script = GetParam().pszListings;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (script[i] == 'R') {
+            steps.RebootDevice();
+            continue;
+        }
+        const std::string state = script[i] == '+'   ? "fastboot"
+                                  : script[i] == 'o' ? "offline"
+                                                     : "unauthorized";
+        EXPECT_EQ(Lf(RunLine("fastboot\\fastboot devices")),
+                  script[i] == '-' ? "" : "SMDKEXYNOS-\t" + state + "\n")
+            << "listing at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directive, RebootStates,
+    ::testing::Values(RebootStateCase{"reboot-state offline", "+Ro+Ro+"},
+                      RebootStateCase{"reboot-absent 2\nreboot-state offline", "+Roo+"},
+                      RebootStateCase{"reboot-absent 0\nreboot-state offline", "+R+"},
+                      // Plugged in later, it is missing, not in that state, until then.
+                      RebootStateCase{"absent 1\nreboot-absent 2\nreboot-state offline", "-+Roo+"},
+                      RebootStateCase{"device usb:1-1\nreboot-state unauthorized\nstay-away",
+                                      "+Ru+R--"}));
+
 // ---- fail: the device refuses a write or an erase -------------------------------------
 
 struct RefusalCase {
@@ -264,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "fastboot: error: scenario.txt line 2: expected \"hang <target> <seconds>\"\n"},
         ErrorCase{"absent -1", "fastboot\\fastboot devices",
                   "fastboot: error: scenario.txt line 1: expected \"absent <count>\"\n"},
+        ErrorCase{"reboot-state", "fastboot\\fastboot devices",
+                  "fastboot: error: scenario.txt line 1: expected \"reboot-state <word>\"\n"},
         ErrorCase{"flash kernel", kFlashKernel,
                   "fastboot: error: scenario.txt line 1: unknown directive \"flash\"\n"},
         ErrorCase{"device usb:1-2\ndevice usb:1-2", "fastboot\\fastboot -s usb:1-2 reboot",
