@@ -2,6 +2,7 @@
 // without its own fastboot uses the system's. Each child leads a process group of its own, so
 // a terminal's Ctrl-C never cuts a write short.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,7 +60,13 @@ pid_t StartChild(std::vector<std::string>& args, int writeEnd, int readEnd) {
     posix_spawn_file_actions_addclose(&actions, readEnd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    // A runner that leaves mid-write (a logout, a shutdown) closes the pipe's reading end: with
+    // SIGPIPE blocked, fastboot's next line fails instead of ending it before the write is done.
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
