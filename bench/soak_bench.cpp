@@ -50,8 +50,18 @@ std::string Scenario() {
     return text;
 }
 
+// The user folder as the build left it, however the session ended: the tests copy it.
+struct ForgetTheDevices {
+    ~ForgetTheDevices() {
+        std::filesystem::remove("fastboot/scenario.txt");
+        std::filesystem::remove("fastboot/calls.log");
+        std::filesystem::remove_all("fastboot/state");
+    }
+};
+
 void BM_Soak(benchmark::State& state) {
     std::filesystem::current_path(TAVIK_USER_FOLDER);
+    const ForgetTheDevices forget;
     for (auto _ : state) {
         std::filesystem::remove("fastboot/calls.log");
         std::filesystem::remove_all("fastboot/state");
@@ -117,9 +127,6 @@ void BM_Soak(benchmark::State& state) {
         state.counters["files_max"] = maxFiles;
         state.counters["files_end"] = lastFiles;
     }
-    std::filesystem::remove("fastboot/scenario.txt");
-    std::filesystem::remove("fastboot/calls.log");
-    std::filesystem::remove_all("fastboot/state");
 }
 BENCHMARK(BM_Soak)->Iterations(1)->Unit(benchmark::kSecond);
 

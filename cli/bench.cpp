@@ -143,9 +143,8 @@ struct Device {
 
 // Why a device listed at a port is left alone: what is said when it appears, and in the summary.
 struct LeftAlone {
-    std::string note;
+    std::string note;  // empty for a device back after a completed run: its port's line says it
     std::string ending;
-    bool operator==(const LeftAlone&) const = default;
 };
 
 BenchRow RowOf(const Device& device) {
