@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "cli/options.h"
+#include "platform/wide_text_win32.h"
 
 namespace cli {
 
@@ -14,12 +15,7 @@ std::optional<std::vector<std::string>> ArgumentsFromWords(const wchar_t* const*
     if (!words) return std::nullopt;
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i) {
-        const int size =
-            WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, words[i], -1, arg.data(), size, nullptr, nullptr);
-        arg.resize(arg.size() - 1);  // the terminating NUL
-        args.push_back(std::move(arg));
+        args.push_back(platform::NarrowFromWide(words[i]));
     }
     return args;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/held_children_win32.h"
+#include "platform/wide_text_win32.h"
 
 namespace platform {
 namespace {
@@ -128,24 +129,13 @@ void EndChildPrograms() {
 }
 
 std::filesystem::path PathFromArgument(const std::string& argument) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, argument.data(),
-                                         static_cast<int>(argument.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, argument.data(), static_cast<int>(argument.size()), wide.data(),
-                        size);
-    return wide;
+    return WideFromUtf8(argument);
 }
 
 std::string ShownPath(const std::filesystem::path& path, std::FILE* stream) {
     // A console shows its own code page; files and pipes take the ANSI one.
     const UINT codePage = ConsoleOf(stream) ? GetConsoleOutputCP() : CP_ACP;
-    const std::wstring wide = path.wstring();
-    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-    return text;
+    return NarrowFromWide(path.wstring(), codePage);
 }
 
 }  // namespace platform

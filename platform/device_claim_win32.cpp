@@ -6,28 +6,12 @@
 #include <cstring>
 
 #include "platform/take_claim.h"
+#include "platform/wide_text_win32.h"
 
 namespace platform {
 namespace {
 
 constexpr DWORD kHolderSize = 1024;
-
-std::wstring Wide(const std::string& text) {
-    const int nSize = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                          nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(nSize), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), nSize);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-    const int nSize = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(nSize), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), nSize,
-                        nullptr, nullptr);
-    return text;
-}
 
 std::string ReadHolder(const std::wstring& name) {
     const HANDLE block = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
@@ -46,11 +30,11 @@ std::string ReadHolder(const std::wstring& name) {
 std::string WorkingFolder() {
     wchar_t szFolder[MAX_PATH];
     const DWORD nFolder = GetCurrentDirectoryW(MAX_PATH, szFolder);
-    return Narrow(std::wstring(szFolder, nFolder < MAX_PATH ? nFolder : 0));
+    return NarrowFromWide(std::wstring_view(szFolder, nFolder < MAX_PATH ? nFolder : 0));
 }
 
 bool TakeClaim(const std::string& strName, const std::string& strHolder, std::string& strOther) {
-    const std::wstring name = L"Local\\" + Wide(strName);
+    const std::wstring name = L"Local\\" + WideFromUtf8(strName);
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     // No mutex to be had: nothing else would keep this process from the device either.
     if (!mutex) return true;

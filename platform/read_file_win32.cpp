@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/read_file.h"
+#include "platform/wide_text_win32.h"
 
 namespace platform {
 namespace {
@@ -28,18 +29,6 @@ bool IsAbsent(DWORD nError) {
     }
 }
 
-// False, with GetLastError() set, when path is not UTF-8.
-bool Wide(const std::string& path, std::wstring& wide) {
-    wide.clear();
-    if (path.empty()) return true;
-    const int nSize = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                                          static_cast<int>(path.size()), nullptr, 0);
-    if (nSize <= 0) return false;
-    wide.resize(static_cast<std::size_t>(nSize));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
-                               static_cast<int>(path.size()), wide.data(), nSize) == nSize;
-}
-
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::int64_t Ticks(const FILETIME& time) {
@@ -62,7 +51,7 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) {
 
 FileReader::FileReader(const std::string& path) {
     std::wstring wide;
-    if (!Wide(path, wide)) {
+    if (!WideFromUtf8(path, wide)) {
         m_error = Reason(GetLastError());
         return;
     }
@@ -121,7 +110,7 @@ std::optional<FileIdentity> FileReader::Identity() const {
 
 std::optional<FileIdentity> IdentityAt(const std::string& path) {
     std::wstring wide;
-    if (!Wide(path, wide)) return std::nullopt;
+    if (!WideFromUtf8(path, wide)) return std::nullopt;
     // Asking needs no access to the content, so it works while the file is held.
     const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -135,7 +124,7 @@ std::optional<FileIdentity> IdentityAt(const std::string& path) {
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
     std::wstring wide;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!Wide(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+    if (!WideFromUtf8(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
         return std::nullopt;
     }
@@ -144,7 +133,7 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
 
 bool EntryExists(const std::string& path) {
     std::wstring wide;
-    if (!Wide(path, wide)) return true;
+    if (!WideFromUtf8(path, wide)) return true;
     return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES || !IsAbsent(GetLastError());
 }
 
