@@ -1,9 +1,38 @@
 // The dialog program's command line and choice of folder.
 #include "app/dialog_folder.h"
 
+#include "recovery/image_gate.h"
+#include "recovery/image_verification.h"
 #include "version.h"
 
 namespace app {
+namespace {
+
+std::string Shown(const std::filesystem::path& folder) {
+    const std::u8string shown = folder.u8string();
+    return std::string(shown.begin(), shown.end());
+}
+
+bool HoldsImagesFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(folder / "fastboot_images", ignored);
+}
+
+// The folder above when given is fastboot_images/ itself; else given.
+std::filesystem::path Above(const std::filesystem::path& given) {
+    const std::filesystem::path named = given.has_filename() ? given : given.parent_path();
+    if (named.filename() != "fastboot_images") return given;
+    return named.has_parent_path() ? named.parent_path() : ".";
+}
+
+// The folder a given one that gives none to work in speaks of: for the images' own folder, the
+// folder above, once that has it at all.
+std::filesystem::path Meant(const std::filesystem::path& given) {
+    const std::filesystem::path above = Above(given);
+    return above != given && HoldsImagesFolder(above) ? above : given;
+}
+
+}  // namespace
 
 const char* const kDialogUsage =
     "Usage: tavik-recovery [--choose-folder] [FOLDER]\n"
@@ -62,24 +91,46 @@ std::optional<std::filesystem::path> StartFolder(
     return std::nullopt;
 }
 
-bool HoldsImages(const std::filesystem::path& folder) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(folder / "fastboot_images", ignored);
+bool HoldsImages(const std::filesystem::path& folder) { return FolderProblem(folder).empty(); }
+
+std::string FolderProblem(const std::filesystem::path& folder) {
+    if (!HoldsImagesFolder(folder))
+        return "'" + Shown(folder) + "' holds no fastboot_images/ folder";
+    std::vector<std::string> lines;
+    for (const recovery::ImageProblem& problem : recovery::ImagesInPlace(folder.native())) {
+        lines.push_back(recovery::Describe(problem));
+    }
+    if (lines.empty()) return {};
+    std::string text = "'" + Shown(folder) + "' does not hold all nine images: ";
+    lines = recovery::FirstProblems(std::move(lines));
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "; " : "") + lines[i];
+    return text;
+}
+
+std::string ImagesNote(const std::filesystem::path& folder) {
+    return recovery::HasManifest(folder.native()) ? "" : recovery::kNoManifest;
 }
 
 std::optional<std::filesystem::path> WorkFolderFor(const std::filesystem::path& given,
                                                    const FolderTest& holdsImages) {
     if (holdsImages(given)) return given;
     // "/media/stick/fastboot_images/" names it too.
-    const std::filesystem::path named = given.has_filename() ? given : given.parent_path();
-    const std::filesystem::path above = named.has_parent_path() ? named.parent_path() : ".";
-    if (named.filename() == "fastboot_images" && holdsImages(above)) return above;
+    const std::filesystem::path above = Above(given);
+    if (above != given && holdsImages(above)) return above;
     return std::nullopt;
 }
 
-std::string NoImagesMessage(const std::filesystem::path& folder) {
-    const std::u8string shown = folder.u8string();
-    return "'" + std::string(shown.begin(), shown.end()) + "' holds no fastboot_images/ folder";
+std::string NoImagesMessage(const std::filesystem::path& given) {
+    return FolderProblem(Meant(given));
+}
+
+std::string RefusalText(const std::filesystem::path& given) {
+    const std::filesystem::path meant = Meant(given);
+    if (!HoldsImagesFolder(meant))
+        return FolderProblem(meant) + ". Choose the folder that holds it.";
+    const std::string note = ImagesNote(meant);
+    return FolderProblem(meant) + ". Choose the folder that holds them." +
+           (note.empty() ? "" : "\n" + note);
 }
 
 }  // namespace app

@@ -48,9 +48,7 @@ std::optional<std::filesystem::path> AskForFolder(const std::filesystem::path& s
     QString at = ShownPath(start);
     for (;;) {
         if (refused) {
-            QMessageBox::warning(nullptr, title,
-                                 QString::fromStdString(NoImagesMessage(*refused)) +
-                                     QStringLiteral(". Choose the folder that holds it."));
+            QMessageBox::warning(nullptr, title, QString::fromStdString(RefusalText(*refused)));
         }
         const QString chosen = QFileDialog::getExistingDirectory(
             nullptr, title + QStringLiteral(": choose the folder that holds fastboot_images"), at);

@@ -20,6 +20,7 @@
 #include "app/dialog_folder.h"
 #include "app/dialog_folder_qt.h"
 #include "app/run_transcripts.h"
+#include "app/session_end_qt.h"
 #include "app/udev_install_action_posix.h"
 #include "driver/udev_rule_posix.h"
 #include "platform/program_file.h"
@@ -148,6 +149,8 @@ int main(int argc, char* argv[]) {
     } else if (commandLine.folder) {
         app::RememberFolder(*folder);
     }
+    const std::string note = app::ImagesNote(*folder);
+    if (!note.empty()) std::fprintf(stderr, "tavik-recovery: %s\n", note.c_str());
     // The run finds fastboot, the images and the sounds relative to the current directory.
     std::filesystem::current_path(*folder, error);
     if (error) {
@@ -160,7 +163,7 @@ int main(int argc, char* argv[]) {
         ui::DialogActions actions =
             app::ComposeDialogActions("tavik-recovery",
                                       app::UdevInstallAction(driver::MachineUdevSystem()));
-        app::RecordEachRun(actions, app::TranscriptFolder());
+        app::EndWithTheSession(*application, app::RecordEachRun(actions, app::TranscriptFolder()));
         CR58_QN_RecoveryDlg dlg(std::move(actions));
         // Which folder the run works in, before anything is sent to the device.
         dlg.setWindowTitle(dlg.windowTitle() + QStringLiteral(" \u2014 ") +

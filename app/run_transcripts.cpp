@@ -21,6 +21,7 @@
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/watched_runner.h"
+#include "platform/console.h"
 
 namespace app {
 namespace {
@@ -132,6 +133,20 @@ class RecordedRuns final : public ui::Window, public std::enable_shared_from_thi
         });
     }
 
+    std::string EndForGood() {
+        Run run;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_bRunning) return {};
+            run = m_run;
+        }
+        const std::string ending = cli::Ending(run.runner->Brake(), platform::ConsoleClosing());
+        run.window->Close();
+        if (run.transcript) run.transcript->Note(ending);
+        SayBelowLog(ending);
+        return ending;
+    }
+
     std::shared_ptr<fastboot::CommandRunner> Runner() {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_run.runner ? m_run.runner : m_console;
@@ -146,6 +161,10 @@ class RecordedRuns final : public ui::Window, public std::enable_shared_from_thi
     void FocusLog() override { m_dialog->FocusLog(); }
     void ScrollLogToEnd() override { m_dialog->ScrollLogToEnd(); }
     void EnableButton(ui::Button button, bool bEnable) override {
+        if (button == ui::Button::Start) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bRunning = !bEnable && m_run.runner;
+        }
         const Run run = Current();
         if (run.window) run.window->EnableButton(button, bEnable);
         // The run has ended: said before Start can begin the next one.
@@ -202,8 +221,9 @@ class RecordedRuns final : public ui::Window, public std::enable_shared_from_thi
     const std::shared_ptr<fastboot::CommandRunner> m_console;
     std::shared_ptr<ui::Window> m_dialog;
 
-    std::mutex m_lock;  // guards m_run only, never held across a call
+    std::mutex m_lock;  // guards m_run and m_bRunning only, never held across a call
     Run m_run;
+    bool m_bRunning = false;  // from the run's start to its end
 
     // Held while the dialog is given a text: taken after any transcript write, never before one.
     std::mutex m_showLock;
@@ -266,7 +286,7 @@ fs::path NewTranscriptFile(const fs::path& folder, std::chrono::system_clock::ti
     return {};
 }
 
-void RecordEachRun(ui::DialogActions& actions, fs::path folder) {
+RunEnding RecordEachRun(ui::DialogActions& actions, fs::path folder) {
     auto records = std::make_shared<RecordedRuns>(actions.services.runner);
     actions.services.runner = std::make_shared<RecordedRunner>(records);
     actions.runWindow = [records](std::shared_ptr<ui::Window> dialog) {
@@ -278,6 +298,7 @@ void RecordEachRun(ui::DialogActions& actions, fs::path folder) {
         records->Begin(folder);
         return start(state);
     };
+    return [records] { return records->EndForGood(); };
 }
 
 }  // namespace app

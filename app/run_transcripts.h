@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ui/dialog_actions.h"
@@ -30,6 +31,12 @@ std::filesystem::path NewTranscriptFile(const std::filesystem::path& folder,
 // line and fastboot's last lines, as the runner does. A run whose file cannot be made or
 // written goes on without it; the dialog says so, with the system's reason, at once and again
 // at the end (a file that cannot be made also on stderr).
-void RecordEachRun(ui::DialogActions& actions, std::filesystem::path folder);
+//
+// The function returned ends the run under way for good, as the session ends the program: no
+// further command starts, and the transcript and the log box say where the device was left, in
+// the runner's words (cli::Ending). It returns what was said, empty when no run is under way.
+// Called off the GUI thread, since the log box's text goes there and is waited for.
+using RunEnding = std::function<std::string()>;
+RunEnding RecordEachRun(ui::DialogActions& actions, std::filesystem::path folder);
 
 }  // namespace app

@@ -1,4 +1,6 @@
 // Console services on POSIX; the programs this process started are found in Linux's /proc.
+#include "platform/console_posix.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +16,9 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t g_interrupts = 0;
-volatile sig_atomic_t g_ending = 0;  // the signal that ends the session, once one came
+volatile sig_atomic_t g_ending = 0;    // the signal that ends the session, once one came
+int g_endingPipe = -1;                 // written to when it comes, for CatchEnding
+const char* g_program = "the runner";  // who was told to end
 
 void OnInterrupt(int) { g_interrupts = g_interrupts + 1; }
 
@@ -23,9 +27,24 @@ void OnInterrupt(int) { g_interrupts = g_interrupts + 1; }
 void OnEnding(int signal) {
     g_ending = signal;
     g_interrupts = g_interrupts + 1;
+    if (g_endingPipe >= 0) {
+        const int saved = errno;
+        const char byte = 1;
+        (void)!write(g_endingPipe, &byte, 1);
+        errno = saved;
+    }
 }
 
 void OnBrokenPipe(int) {}
+
+void CatchEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnEnding;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
 
 }  // namespace
 
@@ -64,9 +83,16 @@ void CatchInterrupt() {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
-    action.sa_handler = OnEnding;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    CatchEndingSignals();
+}
+
+int CatchEnding(const char* strProgram) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    g_program = strProgram;
+    g_endingPipe = ends[1];
+    CatchEndingSignals();
+    return ends[0];
 }
 
 int InterruptCount() { return g_interrupts; }
@@ -74,7 +100,8 @@ int InterruptCount() { return g_interrupts; }
 bool ConsoleClosing() { return g_ending != 0; }
 
 std::string ClosingCause() {
-    return g_ending == SIGHUP ? "the terminal hung up (SIGHUP)" : "the runner was told to end (SIGTERM)";
+    return g_ending == SIGHUP ? std::string("the terminal hung up (SIGHUP)")
+                              : std::string(g_program) + " was told to end (SIGTERM)";
 }
 
 void EndChildPrograms() {

@@ -181,19 +181,24 @@ bool HasManifest(const std::string& workFolder) {
     return platform::EntryExists(Joined(Joined(workFolder, kImagesDir), kManifestName));
 }
 
+std::vector<ImageProblem> ImagesInPlace(const std::string& workFolder) {
+    std::vector<ImageProblem> problems;
+    const std::string folder = Joined(workFolder, kImagesDir);
+    for (const char* image : fastboot::kAllImages) {
+        const std::string name = fastboot::SlashedImageName(image);
+        FileDigest found;
+        if (!OpenImage(Joined(folder, name), found)) problems.push_back(ProblemOf(name, found));
+    }
+    return problems;
+}
+
 ImageReport VerifyImages(const std::string& workFolder, bool bManifestRequired) {
     ImageReport report;
     report.hasManifest = HasManifest(workFolder) || bManifestRequired;
     const std::string folder = Joined(workFolder, kImagesDir);
     if (!report.hasManifest) {
         // Nothing says what the images must be, but a missing or empty one is no firmware.
-        for (const char* image : fastboot::kAllImages) {
-            const std::string name = fastboot::SlashedImageName(image);
-            FileDigest found;
-            if (!OpenImage(Joined(folder, name), found)) {
-                report.problems.push_back(ProblemOf(name, found));
-            }
-        }
+        report.problems = ImagesInPlace(workFolder);
         return report;
     }
 

@@ -49,6 +49,11 @@ struct ImageReport {
 // fastboot_images/SHA256SUMS; a link to nothing counts.
 bool HasManifest(const std::string& workFolder);
 
+// Names each of the nine images in workFolder/fastboot_images that is missing, not a regular
+// file, unreadable or empty, in the order the run writes them. Reads none of them, so it
+// answers at once however large they are: all that is checked of them without a manifest.
+std::vector<ImageProblem> ImagesInPlace(const std::string& workFolder);
+
 // Checks that each image of the run in workFolder/fastboot_images is listed in the manifest,
 // present, a regular file, readable, not empty and matches its SHA-256. The listed images are
 // read side by side, one thread a processor, the largest first. An invalid manifest leaves the

@@ -3,6 +3,9 @@
 #include "app/dialog_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "fastboot/images.h"
+#include "tests/support/as_nobody_posix.h"
 
 namespace {
 
@@ -114,20 +120,147 @@ TEST(DialogFolder, CommandLineAsADesktopProgramReadsIt) {
     EXPECT_EQ(std::string(app::kDialogVersion).rfind("tavik-recovery 1.", 0), 0u);
 }
 
-TEST(DialogFolder, ImagesMeanAFolderNamedFastbootImages) {
+// A folder that holds the nine images, as files of one byte, and a manifest unless not asked.
+void MakeImagesFolder(const path& folder, bool manifest = true) {
+    std::filesystem::create_directories(folder / "fastboot_images" / "bl");
+    for (const char* image : fastboot::kAllImages) {
+        std::ofstream(folder / "fastboot_images" / fastboot::SlashedImageName(image)) << 'x';
+    }
+    // Digests that no image matches: the folder's check reads no image, a run's does.
+    if (manifest) std::ofstream(folder / "fastboot_images" / "SHA256SUMS") << "not read here\n";
+}
+
+TEST(DialogFolder, AFolderIsWorkedInOnlyWithAllNineImagesInPlace) {
     const path root = path(TAVIK_SCRATCH_DIR) / "dialog-folder";
     std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "with" / "fastboot_images");
+    const auto images = [&](const char* name) { return root / name / "fastboot_images"; };
+    MakeImagesFolder(root / "with");
+    MakeImagesFolder(root / "unlisted");
+    MakeImagesFolder(root / "no-manifest", false);
     std::filesystem::create_directories(root / "file");
     std::ofstream(root / "file" / "fastboot_images") << "not a folder";
     std::filesystem::create_directories(root / "without" / "sounds");
+    std::filesystem::create_directories(images("empty-images"));
+    MakeImagesFolder(root / "one-missing");
+    std::filesystem::remove(images("one-missing") / "r58-kernel");
+    MakeImagesFolder(root / "one-empty");
+    std::ofstream(images("one-empty") / "bl" / "bl1.bin", std::ios::trunc);
+    MakeImagesFolder(root / "one-folder");
+    std::filesystem::remove(images("one-folder") / "u-boot.bin");
+    std::filesystem::create_directory(images("one-folder") / "u-boot.bin");
+    MakeImagesFolder(root / "one-pipe");
+    std::filesystem::remove(images("one-pipe") / "r58-system.img");
+    ASSERT_EQ(mkfifo((images("one-pipe") / "r58-system.img").c_str(), 0600), 0);
+    MakeImagesFolder(root / "several");
+    std::filesystem::remove(images("several") / "u-boot_recover_partition_ver.bin");
+    std::ofstream(images("several") / "r58-userdata.img", std::ios::trunc);
 
-    EXPECT_TRUE(app::HoldsImages(root / "with"));
-    EXPECT_FALSE(app::HoldsImages(root / "file"));
-    EXPECT_FALSE(app::HoldsImages(root / "without"));
-    EXPECT_FALSE(app::HoldsImages(root / "missing"));
-    EXPECT_EQ(app::NoImagesMessage(root / "without"),
-              "'" + (root / "without").string() + "' holds no fastboot_images/ folder");
+    const auto lacks = [&](const char* name, const std::string& problems) {
+        return "'" + (root / name).string() + "' does not hold all nine images: " + problems;
+    };
+    const auto noFolder = [&](const char* name) {
+        return "'" + (root / name).string() + "' holds no fastboot_images/ folder";
+    };
+    const struct {
+        const char* folder;
+        std::string problem;  // empty: worked in
+    } cases[] = {
+        {"with", ""},
+        {"no-manifest", ""},
+        {"file", noFolder("file")},
+        {"without", noFolder("without")},
+        {"missing", noFolder("missing")},
+        {"empty-images",
+         lacks("empty-images",
+               "fastboot_images/u-boot_recover_partition_ver.bin is missing; "
+               "fastboot_images/bl/bl1.bin is missing; fastboot_images/bl/bl2.bin is missing; "
+               "fastboot_images/bl/tzsw.bin is missing; fastboot_images/u-boot.bin is missing; "
+               "fastboot_images/r58-kernel is missing; fastboot_images/r58-ramdisk.img is "
+               "missing; fastboot_images/r58-system.img is missing; "
+               "fastboot_images/r58-userdata.img is missing")},
+        {"one-missing", lacks("one-missing", "fastboot_images/r58-kernel is missing")},
+        {"one-empty", lacks("one-empty", "fastboot_images/bl/bl1.bin is empty")},
+        {"one-folder",
+         lacks("one-folder", "fastboot_images/u-boot.bin cannot be read: it is a folder")},
+        {"one-pipe", lacks("one-pipe",
+                           "fastboot_images/r58-system.img cannot be read: it is not a regular "
+                           "file")},
+        {"several", lacks("several",
+                          "fastboot_images/u-boot_recover_partition_ver.bin is missing; "
+                          "fastboot_images/r58-userdata.img is empty")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(app::FolderProblem(root / c.folder), c.problem);
+        EXPECT_EQ(app::HoldsImages(root / c.folder), c.problem.empty());
+        // The images' own folder speaks of the folder that holds it.
+        if (std::filesystem::is_directory(images(c.folder)) && !c.problem.empty()) {
+            EXPECT_EQ(app::NoImagesMessage(images(c.folder)), c.problem);
+            EXPECT_EQ(app::WorkFolderFor(images(c.folder), &app::HoldsImages), std::nullopt);
+        }
+    }
+    EXPECT_EQ(app::WorkFolderFor(images("with"), &app::HoldsImages), root / "with");
+    EXPECT_EQ(app::NoImagesMessage(root / "without"), noFolder("without"));
+
+    // Without a manifest the images are taken, and said not to be verified, in a run's words.
+    EXPECT_EQ(app::ImagesNote(root / "with"), "");
+    EXPECT_EQ(app::ImagesNote(root / "no-manifest"),
+              "The images are not verified: there is no fastboot_images/SHA256SUMS to check them "
+              "against.");
+    // What the chooser says: what to choose instead, and that notice for images that are there.
+    EXPECT_EQ(app::RefusalText(root / "without"),
+              noFolder("without") + ". Choose the folder that holds it.");
+    EXPECT_EQ(app::RefusalText(root / "one-missing"),
+              lacks("one-missing", "fastboot_images/r58-kernel is missing") +
+                  ". Choose the folder that holds them.");
+    std::filesystem::remove(images("no-manifest") / "r58-kernel");
+    EXPECT_EQ(app::RefusalText(images("no-manifest")),
+              lacks("no-manifest", "fastboot_images/r58-kernel is missing") +
+                  ". Choose the folder that holds them.\nThe images are not verified: there is no "
+                  "fastboot_images/SHA256SUMS to check them against.");
+    std::filesystem::remove_all(root);
+}
+
+// FolderProblem(folder) as the user nobody sees it, from a child that gives up root.
+std::string FolderProblemAsNobody(const path& folder) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const std::string seen =
+            testing_support::BecomeNobody() ? app::FolderProblem(folder) : "still root";
+        (void)!write(fds[1], seen.data(), seen.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string seen;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return seen;
+}
+
+TEST(DialogFolder, AnImageThatCannotBeReadIsNamedWithTheSystemsReason) {
+    const path root = path(TAVIK_SCRATCH_DIR) / "dialog-folder-unreadable";
+    std::filesystem::remove_all(root);
+    MakeImagesFolder(root);
+    std::filesystem::permissions(root / "fastboot_images" / "r58-ramdisk.img",
+                                 std::filesystem::perms::none);
+    const std::string expected = "'" + root.string() +
+                                 "' does not hold all nine images: "
+                                 "fastboot_images/r58-ramdisk.img cannot be read: Permission "
+                                 "denied";
+    // Permissions do not bind root: the check then runs as nobody.
+    if (geteuid() != 0) {
+        EXPECT_EQ(app::FolderProblem(root), expected);
+    } else if (const std::string why = testing_support::WhyNobodyCannotReach(root); !why.empty()) {
+        std::filesystem::remove_all(root);
+        GTEST_SKIP() << why;
+    } else {
+        EXPECT_EQ(FolderProblemAsNobody(root), expected);
+    }
     std::filesystem::remove_all(root);
 }
 

@@ -1,7 +1,8 @@
 // The Linux dialog program started as people start it: from the menu with no argument (it asks
-// for the folder and remembers it), with a folder argument that holds no images or is the images'
-// own, with no display, with --help, from a folder whose name is not UTF-8, and left with the log
-// copied. The real program, worked through the X server (xdotool).
+// for the folder and remembers it), with a folder argument that holds no images, misses one or
+// is the images' own, with no display, with --help, from a folder whose name is not UTF-8,
+// ended by a SIGTERM mid-write, and left with the log copied. The real program, worked through
+// the X server (xdotool).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/e2e/x_session_posix.h"
 #include "tests/support/child_process_posix.h"
@@ -223,6 +225,41 @@ TEST_F(DialogStart, AFolderArgumentWithoutImagesIsRefusedInAWindowBeforeAnyRun) 
     EXPECT_FALSE(fs::exists(home.Path() / ".config" / "tavik-recovery")) << "nothing remembered";
 }
 
+// A folder whose images are not all in place is refused as one without them is, each problem
+// named; once mended it is taken, and without a manifest said not to be verified.
+TEST_F(DialogStart, AFolderMissingAnImageIsRefusedUntilItHoldsAllNine) {
+    USE_X_OR_SKIP();
+    testing_support::UserFolderCopy folder("e2e-missing-image");
+    ScratchHome home("missing-image");
+    const fs::path kernel = folder.Root() / "fastboot_images" / "r58-kernel";
+    fs::remove(kernel);
+    fs::remove(folder.Root() / "fastboot_images" / "SHA256SUMS");
+    Child app({TAVIK_PROGRAM, folder.Root().string()});
+    const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
+    ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
+    ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
+    Xdotool({"key", "--clearmodifiers", "Return"});
+    const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
+    ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
+    fs::copy_file(fs::path(TAVIK_USER_FOLDER) / "fastboot_images" / "r58-kernel", kernel);
+    ASSERT_NO_FATAL_FAILURE(Choose(chooser, folder.Root()));
+    ASSERT_FALSE(Dialog(app, folder.Root()).empty());
+    ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
+    const testing_support::ChildOutcome outcome = app.Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("tavik-recovery: '" + folder.Root().string() +
+                                  "' does not hold all nine images: fastboot_images/r58-kernel "
+                                  "is missing; give the folder that holds the firmware images "
+                                  "(see --help)\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("tavik-recovery: The images are not verified: there is no "
+                                  "fastboot_images/SHA256SUMS to check them against.\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(CommandsBesidesListings(folder.CallLog()), 0) << folder.CallLog();
+}
+
 // The images' own folder, given or chosen, stands for the folder above it.
 TEST_F(DialogStart, TheImagesOwnFolderStandsForTheFolderThatHoldsIt) {
     USE_X_OR_SKIP();
@@ -335,6 +372,44 @@ TEST_F(DialogStart, AnUnwritableStateFolderLeavesTheRunGoingWithoutATranscript) 
                                   (home.Path() / "state" / "tavik-recovery").string() + "'"),
               std::string::npos)
         << outcome.output;
+}
+
+// A shutdown's SIGTERM mid-write ends the program once it has said where the device was left,
+// on stderr and in the transcript, and fastboot finishes its write after the program has gone.
+TEST_F(DialogStart, SigtermDuringAWriteSaysWhereTheDeviceWasLeftAndLeavesTheWriteGoing) {
+    USE_X_OR_SKIP();
+    testing_support::UserFolderCopy folder("e2e-sigterm");
+    ScratchHome home("sigterm");
+    folder.Scenario("hang kernel 0.01\n");
+    testing_support::RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
+    testing_support::RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    calls.Open();
+    Child app({TAVIK_PROGRAM, folder.Root().string()});
+    const std::string dialog = Dialog(app, folder.Root());
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(Focus(dialog)) << "the dialog never had the keyboard";
+    Xdotool({"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(calls.WaitFor("flash kernel")) << app.Output();
+    ASSERT_EQ(kill(app.Pid(), SIGTERM), 0);
+    const testing_support::ChildOutcome outcome = app.Finish();
+    EXPECT_EQ(outcome.status, 130) << outcome.output;
+    const std::string ending =
+        "Interrupted: the dialog was told to end (SIGTERM) during [6 of 10] Flashing kernel, "
+        "which fastboot finishes on its own. The device is then left in fastboot mode; run the "
+        "recovery again.";
+    EXPECT_NE(outcome.output.find("tavik-recovery: " + ending + "\n"), std::string::npos)
+        << outcome.output;
+    const std::vector<fs::path> transcripts = home.Transcripts();
+    ASSERT_EQ(transcripts.size(), 1u);
+    const std::string transcript = Read(transcripts.front());
+    EXPECT_TRUE(transcript.size() > ending.size() + 1 &&
+                transcript.compare(transcript.size() - ending.size() - 1, std::string::npos,
+                                   ending + "\n") == 0)
+        << transcript;
+
+    // Its hold let go of only now, the write ends as it would have: fastboot records it.
+    holds.Open();
+    EXPECT_TRUE(holds.WaitFor("kernel")) << "fastboot did not finish the write";
 }
 
 // The desktop's clipboard manager keeps what was copied from the log once the program has left.
