@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the releases from the preset build folders (already configured and built) and checks
 # them from the outside: the two Windows zips unpacked, the Debian package unpacked with
-# dpkg-deb (never installed). One line per check, then "packages: N passed, M failed".
+# dpkg-deb (never installed). One line per check, then "packages: N passed, M failed"; below a
+# check that failed, the command it ran and the end of its output.
 # The build folders default to the presets'; TAVIK_LINUX_BUILD, TAVIK_WIN32_BUILD and
 # TAVIK_WIN64_BUILD name others.
 set -uo pipefail
@@ -11,27 +12,42 @@ linux=$(realpath -m "${TAVIK_LINUX_BUILD:-build/linux}")
 win32=$(realpath -m "${TAVIK_WIN32_BUILD:-build/windows-x86}")
 win64=$(realpath -m "${TAVIK_WIN64_BUILD:-build/windows-x64}")
 
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The words of a command, each cut to a line's length, as the shell would read them.
+words() {
+    local word
+    for word in "$@"; do
+        [ ${#word} -le 100 ] || word="${word:0:100}..."
+        printf '%q ' "$word"
+    done
+}
+
 passed=0
 failed=0
+keep=40
 check() {
-    local name=$1
+    local name=$1 status=0 lines
     shift
-    if "$@" >/dev/null 2>&1; then
+    "$@" >"$scratch/check.out" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
         echo "ok   $name"
         passed=$((passed + 1))
-    else
-        echo "FAIL $name"
-        failed=$((failed + 1))
+        return
     fi
+    echo "FAIL $name"
+    echo "     ran: $(words "$@")(status $status)"
+    lines=$(wc -l <"$scratch/check.out")
+    [ "$lines" -le "$keep" ] || echo "     ... its last $keep of $lines lines:"
+    tail -n "$keep" "$scratch/check.out" | sed 's/^/     | /'
+    failed=$((failed + 1))
 }
 finish() {
     echo "packages: $passed passed, $failed failed"
     [ "$failed" -eq 0 ]
     exit
 }
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 check "the project version is known" test -n "$version"
@@ -42,8 +58,19 @@ for dir in "$linux" "$win32" "$win64"; do
 done
 
 # --- Windows zips -----------------------------------------------------------------------------
-has() { grep -q -- "$2" <<<"$1"; }
-lacks() { ! grep -q -- "$2" <<<"$1"; }
+# Each says, when it fails, what it looked in.
+has() {
+    grep -q -- "$2" <<<"$1" && return
+    echo "no line matches $2 in:"
+    printf '%s\n' "$1"
+    return 1
+}
+lacks() {
+    grep -q -- "$2" <<<"$1" || return 0
+    echo "lines that match $2:"
+    grep -- "$2" <<<"$1"
+    return 1
+}
 # Passes when ldd reads the program, a dynamic ELF file, and its list of libraries lacks pattern.
 libraries_lack() {
     local list

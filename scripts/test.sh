@@ -6,30 +6,50 @@
 # The summary gives each preset's build and test time and its passed, failed and skipped tests.
 #
 #   scripts/test.sh                       everything, as CI runs it
+#   scripts/test.sh PRESET...             those presets only, with the same summary; the
+#                                         releases too when linux and both Windows builds
+#                                         are among them
 #   scripts/test.sh --under-load PRESET   builds PRESET, then runs its tests while every core
 #                                         is kept busy, with twice as many test jobs as cores
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# The Windows tests first: they run one at a time and take longest. The fuzz targets are
+# built and run in sanitize-address, whose sanitizers they need; the fuzz preset, which builds
+# them alone, is scripts/fuzz.sh's.
+all_presets=(windows-x64 linux sanitize-thread sanitize-address windows-x86)
+usage() {
+    echo "usage: scripts/test.sh [PRESET...] | --under-load PRESET" >&2
+    echo "presets: ${all_presets[*]}" >&2
+    exit 2
+}
+known() { [[ " ${all_presets[*]} " == *" $1 "* ]]; }
+
 load_preset=
+presets=("${all_presets[@]}")
 if [ "${1:-}" = --under-load ]; then
     load_preset=${2:-}
-    if [ -z "$load_preset" ] || ! grep -q "\"name\": \"$load_preset\"" CMakePresets.json; then
-        echo "usage: scripts/test.sh [--under-load PRESET]" >&2
-        exit 2
+    if [ $# -ne 2 ] || ! grep -q "\"name\": \"$load_preset\"" CMakePresets.json; then
+        usage
     fi
 elif [ $# -gt 0 ]; then
-    echo "usage: scripts/test.sh [--under-load PRESET]" >&2
-    exit 2
+    for preset in "$@"; do known "$preset" || usage; done
+    # In the order of the whole run, each once.
+    presets=()
+    for preset in "${all_presets[@]}"; do
+        [[ " $* " == *" $preset "* ]] && presets+=("$preset")
+    done
+fi
+# The releases are packed from the linux and both Windows builds.
+packages=no
+if [[ " ${presets[*]} " == *" linux "* && " ${presets[*]} " == *" windows-x64 "* &&
+    " ${presets[*]} " == *" windows-x86 "* ]]; then
+    packages=yes
 fi
 bash scripts/setup.sh
 
 started=$(date +%s)
 cores=$(nproc)
-# The Windows tests first: they run one at a time and take longest. The fuzz targets are
-# built and run in sanitize-address, whose sanitizers they need; the fuzz preset, which builds
-# them alone, is scripts/fuzz.sh's.
-presets=(windows-x64 linux sanitize-thread sanitize-address windows-x86)
 
 # The builds use ccache where it is installed (CMakeLists.txt), keeping its cache in CCACHE_DIR
 # (ccache's own default: ~/.cache/ccache); paths inside the clone hash alike in every clone.
@@ -180,7 +200,7 @@ for preset in "${presets[@]}"; do
     summary+=("$preset: $p passed, $f failed, $s skipped;"\
 " build ${build_time[$preset]}, tests $(minutes "$seconds")")
     # The release checks run the Windows runner under wine: not beside the Windows tests.
-    if [ "$preset" = windows-x64 ]; then
+    if [ "$preset" = windows-x64 ] && [ "$packages" = yes ]; then
         echo "=== packages"
         start=$(date +%s)
         status=0

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // What other tools write, as captured from them: each is one error naming the tool, or, for the
-// recipe the README gives, the nine images.
+// recipe docs/manifest.md gives, the nine images.
 struct ToolCase {
     const char* name;
     const char* pszFixture;
