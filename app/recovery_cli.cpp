@@ -8,6 +8,7 @@
 
 #include "cli/bench.h"
 #include "cli/exit_status.h"
+#include "cli/interrupt_policy.h"
 #include "cli/leave.h"
 #include "cli/options.h"
 #include "cli/recording_runner.h"
@@ -16,6 +17,7 @@
 #include "cli/terminal_window.h"
 #include "cli/transcript.h"
 #include "cli/udev_rule.h"
+#include "cli/wait_deadline.h"
 #include "cli/watched_runner.h"
 #include "fastboot/command_runner.h"
 #include "platform/clock.h"
@@ -31,8 +33,6 @@
 namespace {
 
 using namespace cli;
-using Kind = WatchedRunner::Kind;
-
 constexpr std::chrono::milliseconds kPollInterval{100};
 
 const char* const kStopping =
@@ -63,19 +63,15 @@ struct SingleRun {
     }
 };
 
-// A first Ctrl-C: no further command starts; a device command under way may end on its own.
-// A closing console leaves no time to wait for it.
+// Where the device was left is said once the commands under way have stopped.
 [[noreturn]] void Interrupted(SingleRun& run) {
-    WatchedRunner::Report report = run.runner->Brake();
+    const bool waits = BrakeAll({run.runner});
     run.Close();
-    if (!platform::ConsoleClosing() &&
-        (report.running == Kind::kWrite || report.running == Kind::kReboot)) {
+    if (waits) {
         run.SayStopping();
-        while (report.running != Kind::kNone && platform::InterruptCount() < 2) {
-            report = run.runner->WaitIdle(kPollInterval);
-        }
+        AwaitWrites({run.runner});
     }
-    const std::string ending = Ending(report, platform::ConsoleClosing());
+    const std::string ending = Ending(run.runner->Now(), platform::ConsoleClosing());
     run.Say(ending);
     AlsoOnStandardError(ending);
     LeaveInterrupted();
@@ -141,47 +137,35 @@ int Recover(const Options& options) {
         return kExitFailed;
     }
 
-    int waitsSeen = 0;
-    auto deadline = std::chrono::steady_clock::now();
+    WaitDeadline deadline(options.waitSeconds);
     for (;;) {
         const TerminalWindow::Progress progress = run.terminal->WaitForEnd(kPollInterval);
         if (progress.over) {
             run.terminal->FinishLine();
             const bool imagesFailed = !progress.completed && images->Failed();
             if (!progress.completed && !imagesFailed) {
-                const std::string detail = FailureDetail(run.runner->Now());
-                if (!detail.empty()) run.Say(detail.substr(0, detail.size() - 1));
+                const std::string note = FailureNote(run.runner->Now());
+                if (!note.empty()) run.Say(note);
             }
             const std::string cut = run.transcript ? run.transcript->WriteFailure() : "";
             if (!cut.empty()) {
                 std::cout << "The transcript is incomplete: " << TranscriptCut(*run.transcript, cut)
                           << ".\n";
             }
-            if (imagesFailed) return kExitImagesNotVerified;
-            return !progress.completed ? kExitFailed
-                   : cut.empty()       ? kExitCompleted
-                                       : kExitLogIncomplete;
+            return ExitStatusOf({.failed = progress.completed ? 0 : 1,
+                                 .imagesFailed = imagesFailed,
+                                 .transcriptsCut = cut.empty() ? 0 : 1});
         }
         if (platform::InterruptCount() > 0) Interrupted(run);
         const WatchedRunner::Report report = run.runner->Now();
-        if (!options.waitSeconds || !report.awaitingDevice) continue;
-        if (report.waits != waitsSeen) {
-            waitsSeen = report.waits;
-            deadline =
-                std::chrono::steady_clock::now() + std::chrono::seconds(*options.waitSeconds);
-        } else if (std::chrono::steady_clock::now() >= deadline) {
-            run.Close();
-            if (report.rebooted) {
-                run.Say("The device did not come back in fastboot mode within " +
-                        Seconds(*options.waitSeconds) +
-                        " of its reboot. Put it into fastboot mode again and run the recovery "
-                        "again.");
-            } else {
-                run.Say("No Tavik QM in fastboot mode appeared within " +
-                        Seconds(*options.waitSeconds) + ".");
-            }
-            LeaveEarly(kExitNoDevice);
-        }
+        const std::optional<int> wait =
+            report.awaitingDevice ? std::optional<int>(report.waits) : std::nullopt;
+        if (!deadline.Over(wait, std::chrono::steady_clock::now())) continue;
+        run.Close();
+        run.Say(report.rebooted ? deadline.NotBack() +
+                                      " Put it into fastboot mode again and run the recovery again."
+                                : deadline.NoneAppeared());
+        LeaveEarly(kExitNoDevice);
     }
 }
 
@@ -212,7 +196,18 @@ int main(int argc, char** argv) {
     if (options.installUdevRule) return InstallUdevRuleCommand();
     std::error_code error;
     // The transcript is named from where the runner was started, not from -C DIR.
-    if (!options.log.empty()) options.log = std::filesystem::absolute(options.log, error);
+    if (!options.log.empty()) {
+        const std::filesystem::path log = std::filesystem::absolute(options.log, error);
+        if (error) {
+            std::cerr << "tavik-recovery-cli: cannot write the transcript to '"
+                      << platform::ShownPath(options.log, stderr)
+                      << "': the folder the runner was started in, which it is named from, "
+                         "cannot be found ("
+                      << error.message() << "); nothing was flashed\n";
+            return kExitUsage;
+        }
+        options.log = log;
+    }
     std::filesystem::current_path(options.folder, error);
     if (error) {
         std::cerr << "tavik-recovery-cli: cannot work in '"

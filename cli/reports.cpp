@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/interrupt_policy.h"
 #include "platform/console.h"
 #include "ui/string_table.h"
 
@@ -45,6 +46,12 @@ std::string FailureDetail(const WatchedRunner::Report& report) {
     return text;
 }
 
+std::string FailureNote(const WatchedRunner::Report& report) {
+    std::string note = FailureDetail(report);
+    if (!note.empty()) note.pop_back();
+    return note;
+}
+
 bool RanToTheEnd(const WatchedRunner::Report& report) {
     return report.rebooted && report.failedStep.empty() && FinalRebootBegun(report);
 }
@@ -82,9 +89,7 @@ std::string CutShort(const WatchedRunner::Report& report) {
 }
 
 std::string Ending(const WatchedRunner::Report& report, bool consoleClosed) {
-    if (report.running != Kind::kWrite && report.running != Kind::kReboot) {
-        return WhereLeft(report);
-    }
+    if (!Writing(report)) return WhereLeft(report);
     if (!consoleClosed) return CutShort(report);
     // fastboot has no console of its own and a process group of its own, so it outlives
     // the console that closed and the terminal that hung up.

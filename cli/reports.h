@@ -14,6 +14,8 @@ std::string Seconds(int seconds);
 // The failed write's command line and the last lines fastboot printed for it, indented; empty
 // when no write failed (the watchdog ended the run, or nothing was written).
 std::string FailureDetail(const WatchedRunner::Report& report);
+// The same as a note of the runner's own, without its last line break.
+std::string FailureNote(const WatchedRunner::Report& report);
 
 // True when the run sent its final reboot after every step finished: nothing was left to do.
 bool RanToTheEnd(const WatchedRunner::Report& report);

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "cli/bench_lock.h"
 #include "tests/cli/cli_calls_posix.h"
 #include "tests/cli/record_pipe_posix.h"
 #include "tests/cli/user_folder_copy.h"
@@ -607,20 +606,28 @@ TEST(CliBenchFaultsTest, ARunsOwnDeviceListedOfflineAfterItsRebootIsNotCalledLef
 
 TEST(CliBenchFaultsTest, ASecondBenchOnTheSameFolderIsRefused) {
     UserFolderCopy folder("bench-two");
-    UserFolderCopy other("bench-two-other");
-    fs::current_path(folder.Root());
-    // This test holds the folder as a bench under way would, until the test program ends.
-    ASSERT_TRUE(cli::LockBenchFolder(folder.Root()));
-    EXPECT_FALSE(cli::LockBenchFolder(folder.Root() / "fastboot" / ".."));
-    const Outcome second = RunBench({"--all", "--wait", "1"});
+    // The first bench's listing is held for as long as nobody reads holds.log, so it sends
+    // nothing more while the second starts.
+    folder.Scenario("device usb:1-1\nhang devices 0.01\n");
+    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    Child first({kCli[0], "--all"}, kTerminalJob);
+    ASSERT_TRUE(WaitUntil([&] { return folder.CallLog() == "fastboot/fastboot devices -l\n"; },
+                          "the first bench's listing"))
+        << folder.CallLog();
+    // The same folder by another name.
+    const Outcome second =
+        RunBench({"-C", (folder.Root() / "fastboot" / "..").string(), "--all", "--wait", "1"});
     EXPECT_EQ(second.status, 2) << second.output;
     EXPECT_EQ(second.output,
-              "tavik-recovery-cli: another service bench (--all) is running in this folder, and "
-              "two would both take every device; nothing was flashed\n");
-    EXPECT_EQ(folder.CallLog(), "");
-    // A bench in another folder is not held up.
-    fs::current_path(other.Root());
-    other.Scenario("device usb:1-1\nreboot-absent 0\n");
+              "tavik-recovery-cli: tavik-recovery-cli --all in " + folder.Root().string() +
+                  " is recovering on this computer, and every Tavik QM answers to the same "
+                  "serial, so two recoveries would write to one device; nothing was flashed\n");
+    EXPECT_EQ(folder.CallLog(), "fastboot/fastboot devices -l\n");
+    // Once the first has ended, a bench there is not held up.
+    first.SignalGroup(SIGINT);
+    EXPECT_EQ(first.Finish().status, 130);
+    std::filesystem::remove(folder.Root() / "fastboot" / "calls.log");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\n");
     EXPECT_EQ(RunBench({"--all", "--wait", "1"}).status, 0);
 }
 

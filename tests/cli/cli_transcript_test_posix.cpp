@@ -125,6 +125,34 @@ INSTANTIATE_TEST_SUITE_P(Places, CliUnusableTranscriptTest,
                                                         "No such file or directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class CliLogFromARemovedFolderTest : public ::testing::TestWithParam<bool> {};
+
+// A relative --log is named from the folder the runner was started in: with that folder gone,
+// no transcript can be named, and the runner stops before anything is flashed.
+TEST_P(CliLogFromARemovedFolderTest, StopsTheRunnerBeforeAnythingIsFlashed) {
+    const bool all = GetParam();
+    UserFolderCopy folder(all ? "transcript-gone-bench" : "transcript-gone-single");
+    const std::filesystem::path gone = folder.Root() / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    const std::string root = folder.Root().string();
+    std::vector<std::string> args = {
+        root + "/tavik-recovery-cli", "-C", root, "--wait", "5", "--log", "logs"};
+    if (all) args.push_back("--all");
+    const Outcome outcome = testing_support::RunChild(args);
+    std::filesystem::current_path(folder.Root());
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
+    EXPECT_EQ(outcome.output,
+              "tavik-recovery-cli: cannot write the transcript to 'logs': the folder the runner "
+              "was started in, which it is named from, cannot be found (No such file or "
+              "directory); nothing was flashed\n");
+    EXPECT_EQ(folder.CallLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliLogFromARemovedFolderTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bench" : "Single"; });
+
 TEST(CliTranscriptTest, CtrlCLeavesItWholeUpToTheInterruptedCommand) {
     UserFolderCopy folder("transcript-interrupt");
     folder.Scenario("hang kernel 0.01\n");

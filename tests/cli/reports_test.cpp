@@ -62,6 +62,12 @@ TEST(FailureDetailTest, ShowsTheCommandAndTheLastLinesFastbootPrinted) {
 
 TEST(FailureDetailTest, IsEmptyWithoutAFailedWrite) {
     EXPECT_EQ(cli::FailureDetail(cli::WatchedRunner::Report{}), "");
+    EXPECT_EQ(cli::FailureNote(cli::WatchedRunner::Report{}), "");
+}
+
+TEST(FailureDetailTest, AsANoteItEndsWithoutALineBreak) {
+    EXPECT_EQ(cli::FailureNote(Failed("FAILED (remote: locked)\n")),
+              std::string(kHead) + "  FAILED (remote: locked)");
 }
 
 // Where an interrupted run left the device: a second Ctrl-C cuts the command under way short;
@@ -113,5 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "kernel, which fastboot sends on its own. The device is rebooting; put it into "
                    "fastboot mode again and run the recovery again."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportsTest, ARunInterruptedAfterItsFinalRebootCompleted) {
+    cli::WatchedRunner::Report report;
+    report.writtenStep = "[10 of 10] Erasing FAT";
+    report.writeFinished = true;
+    report.rebooted = true;
+    EXPECT_TRUE(cli::RanToTheEnd(report));
+    EXPECT_EQ(cli::WhereLeft(report),
+              "Completed: every step finished and the device was sent its final reboot.");
+    report.rebooted = false;
+    EXPECT_FALSE(cli::RanToTheEnd(report));
+    report.rebooted = true;
+    report.writtenStep = "[1 of 10] Resizing partition";
+    EXPECT_FALSE(cli::RanToTheEnd(report));
+}
 
 }  // namespace
