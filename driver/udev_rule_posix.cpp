@@ -3,14 +3,10 @@
 #include "driver/udev_rule_posix.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,9 +15,9 @@
 #include <thread>
 
 #include "driver/udev_rule_text.h"
+#include "platform/atomic_file_posix.h"
+#include "platform/child_process_posix.h"
 #include "platform/program_file.h"
-
-extern char** environ;
 
 namespace driver {
 namespace {
@@ -96,55 +92,11 @@ std::string MakeRulesFolder(const fs::path& folder) {
     return errno == EEXIST ? "" : ErrnoText();
 }
 
-// A new file beside the rule, with a name no other install uses at the same time; whatever
-// lies there under that name already, a link above all, is never opened.
-int OpenPartFile(const fs::path& file, fs::path& part) {
-    static std::atomic<unsigned> s_nInstall{0};
-    for (;;) {
-        part = file.parent_path() / ("." + file.filename().string() + "." +
-                                     std::to_string(getpid()) + "-" + std::to_string(s_nInstall++));
-        const int fd =
-            open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-bool SyncFolder(const fs::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
-}
-
-// Writes the rule beside its place and renames it there, so that udev never reads half of it,
-// and the rename survives a power cut. Returns what went wrong, or "".
+// Written beside its place and renamed there, so that udev never reads half of it; udev reads
+// it as root, whatever the umask took from 0644. Returns what went wrong, or "".
 std::string WriteRule(const fs::path& file) {
-    std::string problem = MakeRulesFolder(file.parent_path());
-    if (!problem.empty()) return problem;
-    fs::path part;
-    const int fd = OpenPartFile(file, part);
-    if (fd < 0) return ErrnoText();
-    // The umask may have taken bits from 0644; udev reads the rule as root either way.
-    const bool written = WriteAll(fd, UdevRuleText()) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    if (!written) problem = ErrnoText();
-    if (close(fd) != 0 && problem.empty()) problem = ErrnoText();
-    if (problem.empty() && rename(part.c_str(), file.c_str()) != 0) problem = ErrnoText();
-    if (!problem.empty()) {
-        unlink(part.c_str());
-        return problem;
-    }
-    return SyncFolder(file.parent_path()) ? "" : ErrnoText();
+    const std::string problem = MakeRulesFolder(file.parent_path());
+    return problem.empty() ? platform::ReplaceFile(file, UdevRuleText(), 0644) : problem;
 }
 
 int InstallAsRoot(const UdevSystem& system, std::ostream& out) {
@@ -279,41 +231,16 @@ int InstallThroughPkexec(const UdevSystem& system, std::ostream& out) {
     return kUdevRuleNotInstalled;
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Runs argv to its end with stdout and stderr on one pipe, read to its end.
 ProgramEnd RunToEnd(const std::vector<std::string>& argv) {
     const std::string program = platform::SystemProgram(argv.at(0));
-    int fds[2];
-    if (program.empty() || pipe2(fds, O_CLOEXEC) != 0) return {-1, ""};
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int nError = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    if (program.empty()) return {-1, ""};
+    platform::ChildProcess child(program, argv);
+    if (!child.Started()) return {-1, ""};
     std::string output;
     char buffer[512];
-    for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (nError != 0) return {-1, ""};
-    return {WaitFor(pid), output};
+    for (std::size_t n; (n = child.Read(buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+    return {child.Wait().value_or(-1), output};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/run_transcripts.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "tests/support/as_nobody_posix.h"
+#include "tests/support/deadline.h"
 
 namespace {
 
@@ -115,6 +117,9 @@ std::string ErrorAsNobody(const fs::path& folder, std::chrono::system_clock::tim
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        // Ended at the tests' limit, which ends the reads and the wait below.
+        alarm(static_cast<unsigned>(
+            std::chrono::duration_cast<std::chrono::seconds>(testing_support::kWaitLimit).count()));
         if (geteuid() == 0 && !testing_support::BecomeNobody()) _exit(2);
         std::string error;
         app::NewTranscriptFile(folder, now, 10, error);
@@ -129,6 +134,8 @@ std::string ErrorAsNobody(const fs::path& folder, std::chrono::system_clock::tim
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "the child ran for over a minute";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? error : "the child failed";
 }
 

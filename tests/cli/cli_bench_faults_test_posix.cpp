@@ -12,7 +12,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -24,6 +23,7 @@
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ using testing_support::RecordPipe;
 using testing_support::RunChild;
 using testing_support::RunCli;
 using testing_support::UserFolderCopy;
+using testing_support::WaitUntil;
 using Outcome = testing_support::ChildOutcome;
 
 // A bench that should end by itself is cut off after this, and the test fails on what it did.
@@ -59,19 +60,6 @@ int Count(const std::string& text, const std::string& part) {
         ++count;
     }
     return count;
-}
-
-// Polls until ready() holds, for at most a minute; fails naming what it waited for.
-bool WaitUntil(const std::function<bool()>& ready, const std::string& what) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > limit) {
-            ADD_FAILURE() << "waited a minute for " << what;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // True while pid runs: neither gone nor a zombie, whose counts would pass for let go.

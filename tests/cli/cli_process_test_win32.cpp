@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -15,10 +14,12 @@
 
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/planted_libraries_win32.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using testing_support::UserFolderCopy;
+using testing_support::WaitUntil;
 
 struct Outcome {
     DWORD status = static_cast<DWORD>(-1);
@@ -67,6 +68,7 @@ class Runner {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_output.append(buffer, nRead);
             }
+            m_bOutputEnded = true;
         });
     }
     ~Runner() {
@@ -92,8 +94,13 @@ class Runner {
         return m_output;
     }
     // All it wrote: the pipe ends once the runner and every fastboot it started have ended.
+    // Those still running at the limit fail the test and are ended, so that the pipe ends.
     std::string AllOutput() {
-        if (m_reader.joinable()) m_reader.join();
+        if (!m_reader.joinable()) return Output();
+        const std::string what = "the output to end (the runner and every fastboot it started)";
+        EXPECT_TRUE(WaitUntil([this] { return m_bOutputEnded.load(); }, what));
+        if (!m_bOutputEnded) TerminateJobObject(m_job, 1);
+        m_reader.join();
         return Output();
     }
     // The exit status, or nothing when the runner still runs once limitMs have passed.
@@ -111,6 +118,7 @@ class Runner {
     HANDLE m_job = nullptr;
     HANDLE m_read = nullptr;
     std::thread m_reader;
+    std::atomic<bool> m_bOutputEnded{false};
     std::mutex m_lock;
     std::string m_output;
 };
@@ -157,16 +165,6 @@ const char* const kAllCalls =
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Waits up to a minute for what to hold.
-bool Within(const std::function<bool()>& what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
-    while (!what()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // A console of this test's own, shared by the runners it starts without CREATE_NO_WINDOW.
@@ -261,9 +259,9 @@ TEST(CliWindowsTest, ClosedConsoleLeavesTheEndingAndFastbootAtItsWrite) {
     const std::filesystem::path transcript = folder.Root() / "run.log";
     Runner runner(folder.Root(), L"--log \"" + transcript.wstring() + L"\"", {});
     ASSERT_TRUE(runner.Started());
-    ASSERT_TRUE(Within([&] {
-        return folder.CallLog().find(" flash kernel ") != std::string::npos;
-    })) << "waited 60 s for the kernel write to begin";
+    ASSERT_TRUE(
+        WaitUntil([&] { return folder.CallLog().find(" flash kernel ") != std::string::npos; },
+                  "the kernel write to begin"));
 
     const HANDLE thread = CreateRemoteThread(runner.Process(), nullptr, 0, ctrlRoutine,
                                              reinterpret_cast<void*>(CTRL_CLOSE_EVENT), 0, nullptr);
@@ -279,9 +277,11 @@ TEST(CliWindowsTest, ClosedConsoleLeavesTheEndingAndFastbootAtItsWrite) {
     const std::string written = ReadFile(transcript);
     EXPECT_TRUE(EndsWith(written, " " + ending + "\n")) << written;
     // Its hold ran its course: fastboot was not ended with the runner.
-    EXPECT_TRUE(Within([&] {
-        return ReadFile(folder.Root() / "fastboot" / "holds.log").rfind("kernel 15 ", 0) == 0;
-    })) << "waited 60 s for fastboot to finish the kernel write";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadFile(folder.Root() / "fastboot" / "holds.log").rfind("kernel 15 ", 0) == 0;
+        },
+        "fastboot to finish the kernel write"));
 }
 
 // Some launchers start a program in a process group of its own, with Ctrl-C ignored.
@@ -291,10 +291,12 @@ TEST(CliWindowsTest, CtrlCReachesARunnerStartedInANewProcessGroup) {
     folder.Scenario("devices none\n");
     Runner runner(folder.Root(), L"", {CREATE_NEW_PROCESS_GROUP, nullptr});
     ASSERT_TRUE(runner.Started());
-    ASSERT_TRUE(Within([&] {
-        return runner.Output().find("Please connect a Tavik QM in fastboot mode.") !=
-               std::string::npos;
-    })) << "waited 60 s for the runner to wait for a device";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return runner.Output().find("Please connect a Tavik QM in fastboot mode.") !=
+                   std::string::npos;
+        },
+        "the runner to wait for a device"));
 
     // Ctrl-C at the console, to the runner's process group.
     ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, runner.Id()));
@@ -305,10 +307,12 @@ TEST(CliWindowsTest, CtrlCReachesARunnerStartedInANewProcessGroup) {
         << output;
     // Ctrl-C ended the poll under way, and no poll was left half started: a running program's
     // file cannot be removed.
-    EXPECT_TRUE(Within([&] {
-        std::error_code error;
-        return std::filesystem::remove(folder.Fastboot(), error);
-    })) << "waited 60 s for every fastboot the runner started to end";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::error_code error;
+            return std::filesystem::remove(folder.Fastboot(), error);
+        },
+        "every fastboot the runner started to end"));
 }
 
 // The runner turns on escape codes in the console it shares with the shell that started it.

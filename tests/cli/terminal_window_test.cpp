@@ -16,20 +16,8 @@ using testing_support::ScriptedRunner;
 
 const std::string kCompletedLines =
     "Please connect a Tavik QM in fastboot mode.\n"
-    "Connected\n"
-    "[1 of 10] Resizing partition... Finished.\n"
-    "Reboot device.\n"
-    "[2 of 10] Flashing fwbl1... Finished.\n"
-    "[3 of 10] Flashing bl2... Finished.\n"
-    "[4 of 10] Flashing tzsw... Finished.\n"
-    "[5 of 10] Flashing bootloader... Finished.\n"
-    "[6 of 10] Flashing kernel... Finished.\n"
-    "[7 of 10] Flashing ramdisk... Finished.\n"
-    "[8 of 10] Flashing system... Finished.\n"
-    "[9 of 10] Flashing userdata... Finished.\n"
-    "[10 of 10] Erasing FAT... Finished.\n"
-    "Reboot device.\n"
-    "Completed.\n";
+    "Connected\n" +
+    testing_support::CompletedLines() + "\n";
 
 class TerminalWindowTest : public testing_support::RunFixture {
   protected:

@@ -8,7 +8,6 @@
 #include <cwctype>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/deadline.h"
 #include "ui/resource_ids.h"
@@ -189,12 +188,7 @@ bool AppSession::Settle() const {
 
 bool AppSession::WaitUntil(const std::function<bool()>& bCondition,
                            std::chrono::milliseconds tTimeout) {
-    const auto tEnd = std::chrono::steady_clock::now() + tTimeout;
-    while (!bCondition()) {
-        if (std::chrono::steady_clock::now() > tEnd) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return testing_support::Deadline(tTimeout).Until(bCondition);
 }
 
 bool AppSession::WaitForLog(const std::string& strText, std::chrono::milliseconds tTimeout) const {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -13,12 +12,12 @@
 
 #include "fastboot/command_runner.h"
 #include "platform/console.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using fastboot::RunHeldCommand;
-
-constexpr auto kLimit = std::chrono::seconds(60);
+using testing_support::WaitUntil;
 
 class HeldChildrenTest : public ::testing::Test {
   protected:
@@ -40,15 +39,6 @@ class HeldChildrenTest : public ::testing::Test {
     std::filesystem::path m_previous;
     std::vector<std::string> m_markers;
 };
-
-bool AppearsWithinLimit(const std::string& file) {
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (!std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // A program this process started itself, not through the runner: to the system it looks just
 // like one whose parent has exited and whose parent's ID this process now has.
@@ -82,7 +72,8 @@ TEST_F(HeldChildrenTest, EndsTheCommandsUnderWayAndNoOtherProgram) {
     const std::string held = Marker("held");
     OtherProgram program(L".\\runner_probe.exe linger " + std::wstring(other.begin(), other.end()) +
                          L" 120");
-    ASSERT_TRUE(AppearsWithinLimit(other)) << "waited 60 s for the other program to start";
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(other); }, "the other program to start"));
 
     // The command runs on a thread of its own, as a run's worker does; if it is never ended,
     // the thread is left behind rather than waited for.
@@ -92,10 +83,10 @@ TEST_F(HeldChildrenTest, EndsTheCommandsUnderWayAndNoOtherProgram) {
         output->set_value(
             RunHeldCommand(CString(".\\runner_probe linger " + held + " 120"), "").str());
     }).detach();
-    ASSERT_TRUE(AppearsWithinLimit(held)) << "waited 60 s for the command to start";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(held); }, "the command to start"));
 
     platform::EndChildPrograms();
-    EXPECT_EQ(ended.wait_for(kLimit), std::future_status::ready)
+    EXPECT_EQ(ended.wait_for(testing_support::kWaitLimit), std::future_status::ready)
         << "waited 60 s for the ended command's output to end";
     EXPECT_TRUE(program.Running()) << "a program the runner did not start was ended";
 }

@@ -2,16 +2,17 @@
 // show them, how -s picks one, and that each keeps its own state, faults and reboots.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
 #include "tests/simulator/console_text.h"
 #include "tests/simulator/platform_expectations.h"
 #include "tests/simulator/simulator_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace simulator_tests {
 namespace {
@@ -359,16 +360,16 @@ TEST_F(SimulatorTest, WithoutDeviceLinesTheOneDeviceKeepsTheSingleStateFiles) {
 TEST_F(SimulatorTest, CallsRunningAtOnceLoseNoRecord) {
     m_folder.WriteScenario(kThree);
     constexpr int kRounds = 8;
-    std::vector<std::thread> threads;
+    std::deque<testing_support::BoundedThread> threads;
     for (const std::string& path : kThreePaths) {
-        threads.emplace_back([path] {
+        threads.emplace_back("the calls to " + path + " to end", [path] {
             for (int i = 0; i < kRounds; ++i) {
                 RunLine(kFastboot + "devices -l");
                 RunLine(kFastboot + "-s " + path + " erase part" + std::to_string(i));
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (testing_support::BoundedThread& thread : threads) thread.Join();
 
     const int nListings = kRounds * static_cast<int>(kThreePaths.size());
     for (const std::string& path : kThreePaths) {

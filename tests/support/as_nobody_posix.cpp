@@ -7,9 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/support/deadline.h"
 
 namespace testing_support {
@@ -29,12 +26,9 @@ std::string WhyNobodyCannotReach(const std::filesystem::path& path) {
         if (!BecomeNobody()) _exit(2);
         _exit(access(path.c_str(), std::filesystem::is_directory(path) ? X_OK : F_OK) == 0 ? 0 : 1);
     }
-    const Deadline deadline;
     int status = 0;
     pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && !deadline.Passed()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    Deadline().Until([&] { return (ended = waitpid(child, &status, WNOHANG)) != 0; });
     if (ended != child) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);

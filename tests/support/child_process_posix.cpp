@@ -1,23 +1,16 @@
-// posix_spawn with stdout and stderr on one pipe; the leftovers of a child end with it.
+// The platform's child, with the leftovers of a child ended with it.
 #include "tests/support/child_process_posix.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace testing_support {
 namespace {
@@ -46,55 +39,36 @@ std::vector<ProcessInfo> Processes() {
     return processes;
 }
 
-int StatusOf(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 }  // namespace
 
 Child::Child(const std::vector<std::string>& args, const ChildOptions& options)
-    : m_ownGroup(options.ownGroup), m_before(LiveChildrenOf(getpid())) {
+    : m_before(LiveChildrenOf(getpid())) {
     // Whatever a child leaves running comes to this process, which then ends it.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (argv.size() < 2 || pipe2(fds, O_CLOEXEC) != 0) return;
-    const bool outClosed = std::count(options.closed.begin(), options.closed.end(), 1) > 0;
-    const bool errClosed = std::count(options.closed.begin(), options.closed.end(), 2) > 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!outClosed) posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    if (!errClosed) posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    for (int fd : options.closed) posix_spawn_file_actions_addclose(&actions, fd);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (m_ownGroup) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) m_pid = pid;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    m_read = fds[0];
+    if (args.empty()) return;
+    m_child.emplace(args.front(), args,
+                    platform::ChildOptions{.stdinFromNull = false,
+                                           .closed = options.closed,
+                                           .ownGroup = options.ownGroup,
+                                           .sigpipeBlocked = false});
 }
 
 Child::~Child() {
-    if (m_read >= 0) close(m_read);
-    if (m_pid > 0 && m_status < 0) {
-        kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+    if (m_child && m_status < 0) {
+        m_child->Signal(SIGKILL);
+        // A killed child ends.
+        m_child->Wait();
     }
+    m_child.reset();
     KillLeftovers();
 }
+
+pid_t Child::Pid() const { return m_child && m_child->Started() ? m_child->Pid() : -1; }
 
 std::vector<pid_t> Child::Leftovers() const {
     std::vector<pid_t> leftovers;
     for (const ProcessInfo& info : Processes()) {
-        if (info.parent == getpid() && info.pid != m_pid &&
+        if (info.parent == getpid() && info.pid != Pid() &&
             std::find(m_before.begin(), m_before.end(), info.pid) == m_before.end()) {
             leftovers.push_back(info.pid);
         }
@@ -111,18 +85,9 @@ void Child::KillLeftovers() {
 
 bool Child::ReadMore(const Deadline& deadline) {
     char buffer[4096];
-    for (;;) {
-        if (m_read < 0) return false;
-        pollfd ready{m_read, POLLIN, 0};
-        const int nReady = poll(&ready, 1, deadline.Milliseconds());
-        if (nReady < 0 && errno == EINTR) continue;
-        if (nReady <= 0) return false;
-        const ssize_t n = read(m_read, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        m_output.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
+    const std::size_t n = m_child ? m_child->Read(buffer, sizeof buffer, deadline.End()) : 0;
+    m_output.append(buffer, n);
+    return n > 0;
 }
 
 bool Child::ReadUntil(const std::string& text, std::chrono::milliseconds limit) {
@@ -146,25 +111,20 @@ bool Child::ReadUntil(const std::string& text, int times, std::chrono::milliseco
 }
 
 void Child::SignalGroup(int signal) const {
-    if (m_pid > 0) kill(-m_pid, signal);
+    if (Pid() > 0) kill(-Pid(), signal);
 }
 
 ChildOutcome Child::Finish(std::chrono::milliseconds limit) {
     const Deadline deadline(limit);
     while (ReadMore(deadline)) {
     }
-    if (m_pid > 0 && m_status < 0) {
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(m_pid, &status, WNOHANG)) == 0 && !deadline.Passed()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (ended == m_pid) {
-            m_status = StatusOf(status);
+    if (m_child && m_status < 0 && m_child->Started()) {
+        if (const std::optional<int> status = m_child->Wait(deadline.End())) {
+            m_status = *status;
         } else {
-            kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
+            m_child->Signal(SIGKILL);
+            m_child->Wait();
+            m_child.reset();
             m_output +=
                 "\n[still running after " + std::to_string(limit.count()) + " ms: killed]\n";
         }
@@ -175,18 +135,14 @@ ChildOutcome Child::Finish(std::chrono::milliseconds limit) {
 bool Child::WaitForLeftovers(std::chrono::milliseconds limit) {
     const Deadline deadline(limit);
     Finish(limit);
-    for (;;) {
-        // Those that ended are collected; the child's own children were adopted when it ended.
+    // Those that ended are collected; the child's own children were adopted when it ended.
+    const bool ended = deadline.Until([&] {
         const std::vector<pid_t> leftovers = Leftovers();
-        const bool running = std::count_if(leftovers.begin(), leftovers.end(), [](pid_t pid) {
-                                 return waitpid(pid, nullptr, WNOHANG) == 0;
-                             }) > 0;
-        if (!running) return true;
-        if (deadline.Passed()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    KillLeftovers();
-    return false;
+        return std::count_if(leftovers.begin(), leftovers.end(),
+                             [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }) == 0;
+    });
+    if (!ended) KillLeftovers();
+    return ended;
 }
 
 ChildOutcome RunChild(const std::vector<std::string>& args, const ChildOptions& options) {

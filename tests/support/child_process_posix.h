@@ -6,9 +6,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/child_process_posix.h"
 #include "tests/support/deadline.h"
 
 namespace testing_support {
@@ -35,7 +37,7 @@ class Child {
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const;
     // Reads until the output holds text; false when the output ends or limit passes first.
     bool ReadUntil(const std::string& text, std::chrono::milliseconds limit = kWaitLimit);
     // The same, until the output holds text that many times.
@@ -58,9 +60,7 @@ class Child {
     std::vector<pid_t> Leftovers() const;
     void KillLeftovers();
 
-    pid_t m_pid = -1;
-    int m_read = -1;
-    bool m_ownGroup = false;
+    std::optional<platform::ChildProcess> m_child;  // none once killed at a limit
     std::string m_output;
     int m_status = -1;
     std::vector<pid_t> m_before;  // this process's children when the child started

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 namespace testing_support {
 
@@ -23,6 +25,17 @@ class Deadline {
         return left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
     std::chrono::milliseconds Limit() const { return m_limit; }
+    std::chrono::steady_clock::time_point End() const { return m_end; }
+
+    // Tests done every 20 ms until it holds; false when the deadline passes first. The one
+    // polling wait of the tests; WaitUntil (wait_until.h) is it with a failure that names it.
+    bool Until(const std::function<bool()>& done) const {
+        while (!done()) {
+            if (Passed()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
 
   private:
     std::chrono::milliseconds m_limit;

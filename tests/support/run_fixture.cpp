@@ -80,4 +80,10 @@ std::string CompletedLog() {
            "Completed.";
 }
 
+std::string CompletedLines() {
+    std::string lines = CompletedLog();
+    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.erase(at, 1);
+    return lines;
+}
+
 }  // namespace testing_support

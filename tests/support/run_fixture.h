@@ -57,5 +57,7 @@ ScriptedRunner::Answer HealthyAnswer(const std::string& line);
 
 // The log a completed run leaves on screen.
 std::string CompletedLog();
+// The same with lines ended by "\n", as the Qt dialog and a terminal show them.
+std::string CompletedLines();
 
 }  // namespace testing_support

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "tests/support/deadline.h"
 
@@ -23,5 +25,22 @@ namespace testing_support {
 // For waits that cannot be left half-way (a thread that will not return cannot be joined):
 // records the failure, then ends the test program at once instead of hanging it.
 [[noreturn]] void GiveUpWaiting(const std::string& what, std::chrono::milliseconds limit);
+
+// A thread of a test whose join has a limit: one that has not returned by then gives up
+// waiting for what, instead of hanging the test program.
+class BoundedThread {
+  public:
+    BoundedThread(std::string what, std::function<void()> work);
+    ~BoundedThread();
+    BoundedThread(const BoundedThread&) = delete;
+    BoundedThread& operator=(const BoundedThread&) = delete;
+
+    void Join(std::chrono::milliseconds limit = kWaitLimit);
+
+  private:
+    std::string m_what;
+    std::future<void> m_returned;
+    std::thread m_thread;
+};
 
 }  // namespace testing_support

@@ -6,11 +6,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/fakes.h"
 #include "tests/support/virtual_clock.h"
+#include "tests/support/wait_until.h"
 #include "ui/run_state.h"
 
 namespace {
@@ -175,10 +175,10 @@ TEST_F(ProgressLogTest, ConcurrentCallersNeverInterleaveAndKeepTheirOrder) {
             state.AppendLog((std::string{tag} + std::to_string(i) + ";").c_str(), true);
         }
     };
-    std::thread first(writer, 'a');
-    std::thread second(writer, 'b');
-    first.join();
-    second.join();
+    testing_support::BoundedThread first("the first writer to end", [&] { writer('a'); });
+    testing_support::BoundedThread second("the second writer to end", [&] { writer('b'); });
+    first.Join();
+    second.Join();
 
     // Each writer's tokens are whole and come in the order it wrote them.
     const std::string log = state.GetLog().str();

@@ -21,13 +21,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "fastboot/command_runner.h"
 #include "platform/sound.h"
 #include "recovery/recovery_sequence.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/qt_events.h"
+#include "tests/support/run_fixture.h"
 #include "tests/support/virtual_clock.h"
 #include "tests/support/wait_until.h"
 #include "ui/dialog_units.h"
@@ -344,7 +344,9 @@ TEST(QtRecoveryDialog, OnlyTheGuiThreadsFocusRequestMovesTheFocus) {
     controls.exit->setFocus();
 
     // As on Windows, where the focus belongs to the input queue of the window's own thread.
-    std::thread([&window] { window->FocusLog(); }).join();
+    testing_support::BoundedThread("FocusLog on another thread to return", [&window] {
+        window->FocusLog();
+    }).Join();
     EXPECT_EQ(dlg.focusWidget(), controls.exit);
     window->FocusLog();
     EXPECT_EQ(dlg.focusWidget(), controls.log);
@@ -363,20 +365,7 @@ TEST(QtRecoveryDialog, EnterRecoversTheSimulatedDeviceWithTheWholeLogOnScreen) {
     EXPECT_FALSE(controls.driver->isEnabled());
     WhileHandlingEvents([&] { clock.RunUntilIdle(); });
 
-    EXPECT_EQ(controls.log->toPlainText().toStdString(),
-              "[1 of 10] Resizing partition... Finished.\n"
-              "Reboot device.\n"
-              "[2 of 10] Flashing fwbl1... Finished.\n"
-              "[3 of 10] Flashing bl2... Finished.\n"
-              "[4 of 10] Flashing tzsw... Finished.\n"
-              "[5 of 10] Flashing bootloader... Finished.\n"
-              "[6 of 10] Flashing kernel... Finished.\n"
-              "[7 of 10] Flashing ramdisk... Finished.\n"
-              "[8 of 10] Flashing system... Finished.\n"
-              "[9 of 10] Flashing userdata... Finished.\n"
-              "[10 of 10] Erasing FAT... Finished.\n"
-              "Reboot device.\n"
-              "Completed.");
+    EXPECT_EQ(controls.log->toPlainText().toStdString(), testing_support::CompletedLines());
     EXPECT_TRUE(controls.start->isEnabled() && controls.driver->isEnabled() &&
                 controls.exit->isEnabled());
     EXPECT_EQ(dlg.focusWidget(), controls.log);
@@ -394,7 +383,7 @@ TEST(QtRecoveryDialog, ClosingWhileARunsThreadWaitsInAWindowCallReleasesIt) {
     dlg->show();
     QPlainTextEdit* log = ControlsOf(*dlg).log;
 
-    std::thread run([&window] {
+    testing_support::BoundedThread run("the late window calls to return", [&window] {
         window->SetLogText("late");
         // The dialog has gone: a further call returns at once and changes nothing.
         window->EnableButton(ui::Button::Start, false);
@@ -403,7 +392,7 @@ TEST(QtRecoveryDialog, ClosingWhileARunsThreadWaitsInAWindowCallReleasesIt) {
     QTest::keyClick(log, Qt::Key_Escape);
     EXPECT_FALSE(dlg->isVisible());
     dlg.reset();
-    run.join();
+    run.Join();
 }
 
 TEST(QtRecoveryDialog, ARunGoesOnToItsEndAfterTheDialogClosesUnderIt) {
@@ -417,13 +406,14 @@ TEST(QtRecoveryDialog, ARunGoesOnToItsEndAfterTheDialogClosesUnderIt) {
 
     // The worker's first window call, the connect prompt, waits for this thread; the device
     // is not found yet, so Exit is enabled.
-    std::thread clockDriver([&clock] { clock.RunUntilIdle(); });
+    testing_support::BoundedThread clockDriver("the run to go on to its end",
+                                               [&clock] { clock.RunUntilIdle(); });
     WaitForQueuedCall(*window);
     ASSERT_TRUE(controls.exit->isEnabled());
     QTest::keyClick(controls.log, Qt::Key_Escape);
     EXPECT_FALSE(dlg->isVisible());
     dlg.reset();
-    clockDriver.join();
+    clockDriver.Join();
 
     EXPECT_TRUE(folder.CallLog().ends_with(kLastCalls)) << folder.CallLog();
 }

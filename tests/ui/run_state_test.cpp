@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -28,19 +29,19 @@ TEST(RunStateTest, StopWrittenDuringTicksIsNeverOverwritten) {
     ui::RunState state(nullptr, ui::RunServices{});
     std::atomic<bool> stopped{false};
     std::atomic<bool> tickedAfterStop{false};
-    std::thread ticker([&] {
+    testing_support::BoundedThread ticker("the ticking thread to end", [&] {
         for (int i = 0; i < 200000; ++i) {
             const bool wasStopped = stopped.load();
             if (state.TickIdle() >= 0 && wasStopped) tickedAfterStop = true;
         }
     });
-    std::thread stopper([&] {
+    testing_support::BoundedThread stopper("the stopping thread to end", [&] {
         for (int i = 0; i < 1000; ++i) state.m_nIdleSeconds = 0;
         state.m_nIdleSeconds = -1;
         stopped = true;
     });
-    ticker.join();
-    stopper.join();
+    ticker.Join();
+    stopper.Join();
     EXPECT_EQ(state.m_nIdleSeconds.load(), -1);
     EXPECT_FALSE(tickedAfterStop.load());
 }
