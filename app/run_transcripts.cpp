@@ -235,8 +235,8 @@ class RecordedRunner final : public fastboot::CommandRunner {
   public:
     explicit RecordedRunner(std::shared_ptr<RecordedRuns> records)
         : m_records(std::move(records)) {}
-    CString Run(const CString& strCommand, const CString& strArgument) override {
-        return m_records->Runner()->Run(strCommand, strArgument);
+    fastboot::Reply Run(const fastboot::Command& command) override {
+        return m_records->Runner()->Run(command);
     }
     bool CanStart(const CString& strCommand) override {
         return m_records->Runner()->CanStart(strCommand);

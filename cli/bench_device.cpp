@@ -71,8 +71,8 @@ void StartRun(BenchSession& session, BenchDevice& device) {
     run->runner = std::make_shared<WatchedRunner>(
         std::make_shared<DeviceRunner>(console, path),
         [window = run->window] { return window->WaitForEnd({}).step; },
-        [path](const std::string& line) {
-            return fastboot::LineAsRun(SelectedCommand(line, path));
+        [path](const fastboot::Command& command) {
+            return fastboot::LineAsRun(command.ForDevice(path));
         });
     run->sound = BenchSound::ForDevice(session.sound);
     auto state = std::make_shared<ui::RunState>(

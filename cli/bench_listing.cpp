@@ -14,8 +14,6 @@
 namespace cli {
 namespace {
 
-const char* const kListing = "fastboot\\fastboot devices -l";
-
 class SystemTiming final : public BenchListing::Timing {
   public:
     BenchListing::Clock::time_point Now() override { return BenchListing::Clock::now(); }
@@ -65,7 +63,7 @@ struct BenchListing::Shared {
             asked = false;
             inFlight = true;
             held.unlock();
-            listing.text = console->Run(kListing, "");
+            listing.text = console->Run(fastboot::Command::Devices().WithUsbPaths()).output;
             listing.taken = timing->Now();
             held.lock();
             inFlight = false;
@@ -127,10 +125,8 @@ BenchListing::Port::~Port() {
     m_shared->ports.erase(this);
 }
 
-CString BenchListing::Port::Run(const CString& strCommand, const CString& strArgument) {
-    if (WatchedRunner::KindOf(strCommand.str()) != WatchedRunner::Kind::kPoll) {
-        return m_inner->Run(strCommand, strArgument);
-    }
+fastboot::Reply BenchListing::Port::Run(const fastboot::Command& command) {
+    if (command.kind() != fastboot::Command::Kind::kPoll) return m_inner->Run(command);
     std::unique_lock<std::mutex> lock(m_shared->lock);
     if (!m_waiting && !m_answer && !m_gaveUp) {
         m_waiting = true;
@@ -140,8 +136,8 @@ CString BenchListing::Port::Run(const CString& strCommand, const CString& strArg
     // The listing's thread may be waiting for someone to want a listing.
     m_shared->changed.notify_all();
     m_shared->changed.wait(lock, [this] { return m_closed || (m_answer && !m_gaveUp); });
-    if (m_closed) return CString();
-    return std::exchange(m_answer, std::nullopt)->text;
+    if (m_closed) return fastboot::ReplyTo(command, CString());
+    return fastboot::ReplyTo(command, std::exchange(m_answer, std::nullopt)->text);
 }
 
 bool BenchListing::Port::OverAt(Clock::time_point at) const {

@@ -76,7 +76,7 @@ class BenchListing::Port final : public fastboot::CommandRunner {
 
     // A poll ("fastboot\fastboot devices -l") answers the whole listing; it waits for one, and
     // for good once its wait is given up, until Close.
-    CString Run(const CString& strCommand, const CString& strArgument) override;
+    fastboot::Reply Run(const fastboot::Command& command) override;
     bool CanStart(const CString& strCommand) override { return m_inner->CanStart(strCommand); }
 
     // True once the wait under way is over at `at`, its limit passed without a listing taken by

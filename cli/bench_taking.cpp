@@ -15,7 +15,6 @@
 namespace cli {
 namespace {
 
-const char* const kFastboot = "fastboot\\fastboot";
 const char* const kFastbootMode = "fastboot";
 
 const char* const kNoUsbPath =
@@ -129,7 +128,7 @@ void TakeListed(BenchSession& session, const BenchListing::Listing& listing) {
     }
     // The listings go on, so a fastboot installed meanwhile is taken up without a word.
     if (listing.text.IsEmpty() && !session.toldNoFastboot &&
-        !fastboot::ProgramCanStart(kFastboot)) {
+        !fastboot::ProgramCanStart(fastboot::kFastboot)) {
         session.toldNoFastboot = true;
         session.view.Note(LoadText(IDS_NO_FASTBOOT).str());
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/watched_runner.h"
 #include "fastboot/device_listing.h"
 
 namespace cli {
@@ -24,18 +23,13 @@ CString ListingOf(const CString& strLongListing, const std::string& usbPath) {
 DeviceRunner::DeviceRunner(std::shared_ptr<fastboot::CommandRunner> inner, std::string usbPath)
     : m_inner(std::move(inner)), m_usbPath(std::move(usbPath)) {}
 
-std::string SelectedCommand(const std::string& command, const std::string& usbPath) {
-    const std::size_t program = command.find(' ');
-    if (program == std::string::npos) return command;
-    return command.substr(0, program) + " -s " + usbPath + command.substr(program);
-}
-
-CString DeviceRunner::Run(const CString& strCommand, const CString& strArgument) {
-    const std::string command = strCommand.str();
-    if (WatchedRunner::KindOf(command) == WatchedRunner::Kind::kPoll) {
-        return ListingOf(m_inner->Run(CString((command + " -l").c_str()), strArgument), m_usbPath);
+fastboot::Reply DeviceRunner::Run(const fastboot::Command& command) {
+    if (command.kind() == fastboot::Command::Kind::kPoll) {
+        fastboot::Reply reply = m_inner->Run(command.WithUsbPaths());
+        reply.output = ListingOf(reply.output, m_usbPath);
+        return reply;
     }
-    return m_inner->Run(CString(SelectedCommand(command, m_usbPath).c_str()), strArgument);
+    return m_inner->Run(command.ForDevice(m_usbPath));
 }
 
 }  // namespace cli

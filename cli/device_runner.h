@@ -16,8 +16,8 @@ class DeviceRunner final : public fastboot::CommandRunner {
 
     // A listing ("fastboot\fastboot devices") is asked as "devices -l", which lists every
     // device whatever "-s" says, and answered with this device's line alone, in the form the
-    // plain listing has; every other command gets "-s <path>" after the program.
-    CString Run(const CString& strCommand, const CString& strArgument) override;
+    // plain listing has; every other command is sent for this device alone (ForDevice).
+    fastboot::Reply Run(const fastboot::Command& command) override;
 
   private:
     const std::shared_ptr<fastboot::CommandRunner> m_inner;
@@ -29,8 +29,5 @@ class DeviceRunner final : public fastboot::CommandRunner {
 // it is not there or not alone there; a device that may not be opened is listed without a
 // serial.
 CString ListingOf(const CString& strLongListing, const std::string& usbPath);
-
-// A command line as it is run for the device at usbPath: "-s <path>" after the program.
-std::string SelectedCommand(const std::string& command, const std::string& usbPath);
 
 }  // namespace cli

@@ -18,7 +18,7 @@ class RecordingRunner final : public fastboot::CommandRunner {
                     std::shared_ptr<Transcript> transcript,
                     std::function<bool(const CString&)> findsDevice);
 
-    CString Run(const CString& strCommand, const CString& strArgument) override;
+    fastboot::Reply Run(const fastboot::Command& command) override;
     bool CanStart(const CString& strCommand) override { return m_inner->CanStart(strCommand); }
 
   private:

@@ -1,18 +1,30 @@
 // Watching and braking the fastboot commands of a run.
 #include "cli/watched_runner.h"
 
-#include <sstream>
-
 #include "fastboot/device_listing.h"
-#include "fastboot/fastboot_steps.h"
 #include "recovery/recovery_sequence.h"
 
 namespace cli {
 namespace {
 
 // What a released run's worker is told: enough to end its device wait, and a refusal.
-const CString kReleasedPoll = CString(recovery::kExpectedDevice) + "\tfastboot\n";
-const CString kReleasedCommand = "FAILED (the run was given up)\n";
+fastboot::Reply Released(const fastboot::Command& command) {
+    return fastboot::ReplyTo(command, command.kind() == fastboot::Command::Kind::kPoll
+                                          ? CString(recovery::kExpectedDevice) + "\tfastboot\n"
+                                          : CString("FAILED (the run was given up)\n"));
+}
+
+WatchedRunner::Kind Running(const fastboot::Command& command) {
+    switch (command.kind()) {
+        case fastboot::Command::Kind::kPoll:
+            return WatchedRunner::Kind::kPoll;
+        case fastboot::Command::Kind::kReboot:
+            return WatchedRunner::Kind::kReboot;
+        case fastboot::Command::Kind::kWrite:
+            break;
+    }
+    return WatchedRunner::Kind::kWrite;
+}
 
 }  // namespace
 
@@ -21,32 +33,22 @@ std::string WithoutFullStop(std::string step) {
     return step;
 }
 
-WatchedRunner::Kind WatchedRunner::KindOf(const std::string& line) {
-    std::istringstream words(line);
-    std::string verb;
-    words >> verb;  // the program
-    while (words >> verb && verb == "-s") words >> verb;
-    if (verb == "devices") return Kind::kPoll;
-    if (verb == "reboot") return Kind::kReboot;
-    return Kind::kWrite;
-}
-
 bool WatchedRunner::FindsTheDevice(const CString& strOutput) {
     return fastboot::ListsOnly(strOutput, recovery::kExpectedDevice);
 }
 
 WatchedRunner::WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
                              std::function<std::string()> stepShown,
-                             std::function<std::string(const std::string&)> asRun)
+                             std::function<std::string(const fastboot::Command&)> asRun)
     : m_inner(std::move(inner)), m_stepShown(std::move(stepShown)), m_asRun(std::move(asRun)) {}
 
-CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument) {
-    const Kind kind = KindOf(strCommand.str());
+fastboot::Reply WatchedRunner::Run(const fastboot::Command& command) {
+    const Kind kind = Running(command);
     const std::string step = WithoutFullStop(m_stepShown());
     {
         std::unique_lock<std::mutex> lock(m_lock);
         HoldIfBraked(lock);
-        if (m_released) return kind == Kind::kPoll ? kReleasedPoll : kReleasedCommand;
+        if (m_released) return Released(command);
         m_report.running = kind;
         m_report.runningStep = step;
         m_report.begunAt = std::chrono::steady_clock::now();
@@ -55,26 +57,26 @@ CString WatchedRunner::Run(const CString& strCommand, const CString& strArgument
             ++m_report.waits;
         }
     }
-    const CString strOutput = m_inner->Run(strCommand, strArgument);
+    const fastboot::Reply reply = m_inner->Run(command);
     std::unique_lock<std::mutex> lock(m_lock);
     m_report.running = Kind::kNone;
     if (kind == Kind::kPoll) {
-        m_report.awaitingDevice = !FindsTheDevice(strOutput);
+        m_report.awaitingDevice = !FindsTheDevice(reply.output);
     } else if (kind == Kind::kReboot) {
         m_report.rebooted = true;
     } else {
         m_report.writtenStep = step;
-        m_report.writeFinished = fastboot::JudgeStepOutput(strOutput) == 0;
+        m_report.writeFinished = reply.verdict == fastboot::Verdict::kFinished;
         m_report.rebooted = false;
         if (!m_report.writeFinished) {
             m_report.failedStep = step;
-            m_report.failedLine = m_asRun ? m_asRun(strCommand.str()) : strCommand.str();
-            m_report.failedOutput = strOutput.str();
+            m_report.failedLine = m_asRun ? m_asRun(command) : command.Line();
+            m_report.failedOutput = reply.output.str();
         }
     }
     m_changed.notify_all();
     HoldIfBraked(lock);
-    return m_released && kind == Kind::kPoll ? kReleasedPoll : strOutput;
+    return m_released && kind == Kind::kPoll ? Released(command) : reply;
 }
 
 WatchedRunner::Report WatchedRunner::Now() {

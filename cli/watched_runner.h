@@ -15,6 +15,7 @@ namespace cli {
 
 class WatchedRunner final : public fastboot::CommandRunner {
   public:
+    // What is under way: nothing, or a command of that kind.
     enum class Kind { kNone, kPoll, kWrite, kReboot };
 
     // What the device was sent; steps are the headings shown, e.g. "[6 of 10] Flashing kernel".
@@ -32,18 +33,16 @@ class WatchedRunner final : public fastboot::CommandRunner {
         std::string failedOutput;     // and what fastboot printed for it
     };
 
-    // What a command line does: its verb is the word after the program and any "-s DEVICE".
-    static Kind KindOf(const std::string& line);
     // True when a poll's output ends the run's device wait.
     static bool FindsTheDevice(const CString& strOutput);
 
     // stepShown tells the step heading on screen when a command begins; asRun, the command
-    // line as the system runs it (by default the line itself).
+    // line as the system runs it (by default the command's line).
     WatchedRunner(std::shared_ptr<fastboot::CommandRunner> inner,
                   std::function<std::string()> stepShown,
-                  std::function<std::string(const std::string&)> asRun = {});
+                  std::function<std::string(const fastboot::Command&)> asRun = {});
 
-    CString Run(const CString& strCommand, const CString& strArgument) override;
+    fastboot::Reply Run(const fastboot::Command& command) override;
     bool CanStart(const CString& strCommand) override { return m_inner->CanStart(strCommand); }
 
     Report Now();
@@ -62,7 +61,7 @@ class WatchedRunner final : public fastboot::CommandRunner {
 
     const std::shared_ptr<fastboot::CommandRunner> m_inner;
     const std::function<std::string()> m_stepShown;
-    const std::function<std::string(const std::string&)> m_asRun;
+    const std::function<std::string(const fastboot::Command&)> m_asRun;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_braked = false;

@@ -12,27 +12,20 @@
 namespace fastboot {
 namespace {
 
-// The fixed paths are written with backslashes; the line is split on spaces, never parsed
-// by a shell, so nothing in it can change what runs.
-std::vector<std::string> SplitArguments(const std::string& line) {
-    std::vector<std::string> args;
-    std::string current;
-    for (char c : line) {
-        if (c == ' ') {
-            if (!current.empty()) args.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(c == '\\' ? '/' : c);
-        }
+// The fixed paths are written with backslashes. The words are the command's own, never a line
+// parsed by a shell, so nothing in them can change what runs.
+std::string Slashed(std::string word) {
+    for (char& c : word) {
+        if (c == '\\') c = '/';
     }
-    if (!current.empty()) args.push_back(std::move(current));
-    return args;
+    return word;
 }
 
-// The words of line as they are started: the program by the file that runs.
-std::vector<std::string> ArgumentsToRun(const std::string& line) {
-    std::vector<std::string> args = SplitArguments(line);
-    if (!args.empty()) args[0] = platform::ProgramToRun(args[0]);
+// The words of command as they are started: the program by the file that runs.
+std::vector<std::string> ArgumentsToRun(const Command& command) {
+    std::vector<std::string> args;
+    for (const std::string& word : command.Argv()) args.push_back(Slashed(word));
+    args[0] = platform::ProgramToRun(args[0]);
     return args;
 }
 
@@ -44,16 +37,13 @@ const platform::ChildOptions kFastbootStart{
 
 }  // namespace
 
-bool ProgramCanStart(const CString& strCommand) {
-    const std::vector<std::string> args = SplitArguments(strCommand.str());
-    return !args.empty() && platform::ProgramProblems(platform::ProgramToRun(args[0])).empty();
+bool ProgramCanStart(const CString& strProgram) {
+    return platform::ProgramProblems(platform::ProgramToRun(Slashed(strProgram.str()))).empty();
 }
 
-CString RunCommand(CString strCommand, CString strArgument) {
-    const CString strLine = JoinCommandLine(strCommand, strArgument);
-    if (strLine.GetLength() > kMaxCommandLine) return CString();
-    std::vector<std::string> args = ArgumentsToRun(strLine.str());
-    if (args.empty()) return CString();
+CString RunCommand(const Command& command) {
+    if (!command.Fits()) return CString();
+    std::vector<std::string> args = ArgumentsToRun(command);
 
     // The caller never waits for the exit; the child is collected when it ends.
     platform::ChildProcess child(args[0], args, kFastbootStart);
@@ -64,15 +54,15 @@ CString RunCommand(CString strCommand, CString strArgument) {
     return strResult;
 }
 
-std::string LineAsRun(const std::string& line) {
+std::string LineAsRun(const Command& command) {
     std::string shown;
-    for (const std::string& arg : ArgumentsToRun(line)) shown += (shown.empty() ? "" : " ") + arg;
+    for (const std::string& arg : ArgumentsToRun(command)) {
+        shown += (shown.empty() ? "" : " ") + arg;
+    }
     return shown;
 }
 
 // The program is found the same way, and no descriptor but the pipe's reaches the child.
-CString RunHeldCommand(CString strCommand, CString strArgument) {
-    return RunCommand(std::move(strCommand), std::move(strArgument));
-}
+CString RunHeldCommand(const Command& command) { return RunCommand(command); }
 
 }  // namespace fastboot

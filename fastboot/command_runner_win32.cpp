@@ -8,19 +8,17 @@ namespace fastboot {
 
 bool ProgramCanStart(const CString&) { return true; }
 
-std::string LineAsRun(const std::string& line) { return line; }
+std::string LineAsRun(const Command& command) { return command.Line(); }
 
-CString RunCommand(CString strCommand, CString strArgument) {
-    const CString strLine = JoinCommandLine(strCommand, strArgument);
-    // A longer line would be cut short; a truncated command is never run.
-    if (strLine.GetLength() > kMaxCommandLine) return CString();
+CString RunCommand(const Command& command) {
+    if (!command.Fits()) return CString();
 
     HANDLE hRead = nullptr;
     HANDLE hWrite = nullptr;
     if (!CreatePipe(&hRead, &hWrite, nullptr, 0)) return CString();
     SetHandleInformation(hWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process = {};
-    const bool started = StartPipedChild(strLine.str(), hWrite, process);
+    const bool started = StartPipedChild(command, hWrite, process);
     // Only the child may hold the write end now, so the pipe ends when the child's output does.
     CloseHandle(hWrite);
 

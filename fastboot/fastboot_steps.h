@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fastboot/command_runner.h"
+#include "fastboot/run_catalogue.h"
 #include "platform/cstring.h"
 
 namespace fastboot {
@@ -17,7 +18,8 @@ class FastbootSteps {
     CString ListDevices();
     // Whether "fastboot\fastboot" can be started at all; nothing is sent.
     bool FastbootCanStart();
-    // Each sends "fastboot\fastboot flash <partition> <folder><image>"; waits for the write.
+    // Each sends its catalogue row, "fastboot\fastboot flash <partition> <folder><image>";
+    // waits for the write.
     int FlashResizeBootloader(const CString& strFolder);
     int FlashFwbl1(const CString& strFolder);
     int FlashBl2(const CString& strFolder);
@@ -33,12 +35,10 @@ class FastbootSteps {
     void RebootDevice();
 
   private:
-    int Flash(const char* pszCommand, const CString& strFolder, const char* pszImage);
+    int Send(const StepRow& row, const CString& strFolder);
     CommandRunner& m_runner;
 };
 
-// 0 when a flash or erase transcript reports success, else -1.
-int JudgeStepOutput(const CString& strOutput);
 // The device listing with every "fastboot" removed and outer white space trimmed.
 CString CleanDeviceList(CString strOutput);
 

@@ -8,9 +8,8 @@
 
 namespace fastboot {
 
-CString RunHeldCommand(CString strCommand, CString strArgument) {
-    const CString strLine = JoinCommandLine(strCommand, strArgument);
-    if (strLine.GetLength() > kMaxCommandLine) return CString();
+CString RunHeldCommand(const Command& command) {
+    if (!command.Fits()) return CString();
 
     // Threads of the service bench start commands at the same time: a pipe end that is
     // inheritable for one moment is named in one child's list alone.
@@ -20,7 +19,7 @@ CString RunHeldCommand(CString strCommand, CString strArgument) {
     SetHandleInformation(hWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process = {};
     const bool started = platform::StartHeldChild([&]() -> HANDLE {
-        return StartPipedChild(strLine.str(), hWrite, process) ? process.hProcess : nullptr;
+        return StartPipedChild(command, hWrite, process) ? process.hProcess : nullptr;
     });
     CloseHandle(hWrite);
 

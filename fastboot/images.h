@@ -1,24 +1,28 @@
-// The image files a run writes, as named inside the images folder.
+// The image files a run writes, as named inside the images folder, in the run's order.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+
+#include "fastboot/run_catalogue.h"
 
 namespace fastboot {
 
-inline constexpr const char* kImageResize = "u-boot_recover_partition_ver.bin";
-inline constexpr const char* kImageFwbl1 = "bl\\bl1.bin";
-inline constexpr const char* kImageBl2 = "bl\\bl2.bin";
-inline constexpr const char* kImageTzsw = "bl\\tzsw.bin";
-inline constexpr const char* kImageBootloader = "u-boot.bin";
-inline constexpr const char* kImageKernel = "r58-kernel";
-inline constexpr const char* kImageRamdisk = "r58-ramdisk.img";
-inline constexpr const char* kImageSystem = "r58-system.img";
-inline constexpr const char* kImageUserdata = "r58-userdata.img";
+consteval std::size_t ImageCount() {
+    std::size_t count = 0;
+    for (const StepRow& row : kRunSteps) count += row.image != nullptr;
+    return count;
+}
 
-inline constexpr const char* kAllImages[] = {
-    kImageResize, kImageFwbl1,   kImageBl2,    kImageTzsw,     kImageBootloader,
-    kImageKernel, kImageRamdisk, kImageSystem, kImageUserdata,
-};
+inline constexpr std::array<const char*, ImageCount()> kAllImages = [] {
+    std::array<const char*, ImageCount()> images{};
+    std::size_t next = 0;
+    for (const StepRow& row : kRunSteps) {
+        if (row.image) images[next++] = row.image;
+    }
+    return images;
+}();
 
 // The name with "/" between its parts, as files and manifests name it: "bl/bl1.bin".
 inline std::string SlashedImageName(const char* image) {

@@ -18,10 +18,10 @@ std::wstring Widened(const std::string& text) {
     return wide;
 }
 
-// The full path of the program the line's first word names, from the current directory, which
-// may be named outside the ANSI code page: the path stays wide.
-std::wstring ProgramOf(const std::string& line) {
-    const std::wstring program = Widened(platform::ProgramToRun(line.substr(0, line.find(' '))));
+// The full path of the program, from the current directory, which may be named outside the
+// ANSI code page: the path stays wide.
+std::wstring ProgramOf(const std::string& name) {
+    const std::wstring program = Widened(platform::ProgramToRun(name));
     const DWORD size = GetFullPathNameW(program.c_str(), 0, nullptr, nullptr);
     std::wstring path(size, L'\0');
     const DWORD length = GetFullPathNameW(program.c_str(), size, path.data(), nullptr);
@@ -63,10 +63,10 @@ class HandleList {
 
 }  // namespace
 
-bool StartPipedChild(const std::string& strLine, HANDLE hWrite, PROCESS_INFORMATION& process) {
-    const std::wstring program = ProgramOf(strLine);
+bool StartPipedChild(const Command& command, HANDLE hWrite, PROCESS_INFORMATION& process) {
+    const std::wstring program = ProgramOf(command.Program());
     if (program.empty()) return false;
-    std::wstring commandLine = Widened(strLine);
+    std::wstring commandLine = Widened(command.Line());
     HandleList handles(hWrite);
     if (!handles.Ready()) return false;
 

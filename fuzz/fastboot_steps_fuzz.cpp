@@ -23,7 +23,9 @@ using fuzz::Require;
 class Answering final : public fastboot::CommandRunner {
   public:
     explicit Answering(CString strOutput) : m_strOutput(std::move(strOutput)) {}
-    CString Run(const CString&, const CString&) override { return m_strOutput; }
+    fastboot::Reply Run(const fastboot::Command& command) override {
+        return fastboot::ReplyTo(command, m_strOutput);
+    }
 
   private:
     CString m_strOutput;

@@ -8,7 +8,6 @@
 
 #include "fastboot/device_listing.h"
 #include "fastboot/fastboot_steps.h"
-#include "fastboot/images.h"
 #include "recovery/image_gate.h"
 #include "recovery/sound_cues.h"
 #include "recovery/watchdog.h"
@@ -26,24 +25,36 @@ constexpr unsigned kAfterRebootMs = 2000;
 constexpr unsigned kAfterReconnectMs = 1000;
 constexpr unsigned kNoFastbootPauseMs = 1000;
 
+using fastboot::RunStep;
 using FlashStep = int (fastboot::FastbootSteps::*)(const CString&);
 
-struct Step {
-    StringId text;
-    FlashStep flash;     // null for the erase, the one step without an image
-    const char* pszImage;  // what flash sends
+// Each catalogue row's heading, in the catalogue's order.
+constexpr StringId kStepTexts[] = {
+#define RUN_STEP(number, text, verb, partition, image) text,
+#include "fastboot/run_catalogue.def"
+#undef RUN_STEP
 };
 
+CString HeadingOf(const fastboot::StepRow& row) {
+    return LoadText(kStepTexts[&row - fastboot::kRunSteps]);
+}
+
+struct Step {
+    const fastboot::StepRow& row;  // its heading and its image
+    FlashStep flash;               // null for the erase, the one step without an image
+};
+
+// The steps after the repartitioning and its reboot.
 constexpr Step kSteps[] = {
-    {IDS_STEP_2, &fastboot::FastbootSteps::FlashFwbl1, fastboot::kImageFwbl1},
-    {IDS_STEP_3, &fastboot::FastbootSteps::FlashBl2, fastboot::kImageBl2},
-    {IDS_STEP_4, &fastboot::FastbootSteps::FlashTzsw, fastboot::kImageTzsw},
-    {IDS_STEP_5, &fastboot::FastbootSteps::FlashBootloader, fastboot::kImageBootloader},
-    {IDS_STEP_6, &fastboot::FastbootSteps::FlashKernel, fastboot::kImageKernel},
-    {IDS_STEP_7, &fastboot::FastbootSteps::FlashRamdisk, fastboot::kImageRamdisk},
-    {IDS_STEP_8, &fastboot::FastbootSteps::FlashSystem, fastboot::kImageSystem},
-    {IDS_STEP_9, &fastboot::FastbootSteps::FlashUserdata, fastboot::kImageUserdata},
-    {IDS_STEP_10, nullptr, nullptr},
+    {RunStep(2), &fastboot::FastbootSteps::FlashFwbl1},
+    {RunStep(3), &fastboot::FastbootSteps::FlashBl2},
+    {RunStep(4), &fastboot::FastbootSteps::FlashTzsw},
+    {RunStep(5), &fastboot::FastbootSteps::FlashBootloader},
+    {RunStep(6), &fastboot::FastbootSteps::FlashKernel},
+    {RunStep(7), &fastboot::FastbootSteps::FlashRamdisk},
+    {RunStep(8), &fastboot::FastbootSteps::FlashSystem},
+    {RunStep(9), &fastboot::FastbootSteps::FlashUserdata},
+    {RunStep(10), nullptr},
 };
 
 // Sends one image's step unless the image changed since it was checked; -1 when it did, before
@@ -154,13 +165,13 @@ unsigned RecoveryThreadProc(void* pParam) {
     state.m_bBusySound = true;
     BeginRunThread(BusySoundThreadProc, std::make_unique<ThreadParams>(ThreadParams{owner}));
 
-    state.AppendLog(LoadText(IDS_STEP_1), true);
+    state.AppendLog(HeadingOf(RunStep(1)), true);
     // A failed repartitioning is not judged: the reboot and the later steps tell. A changed
     // image is: nothing after it may reach the device, not even the reboot.
     std::string strChanged;
     if (FlashVerified(
-            state, [&] { return steps.FlashResizeBootloader(strFolder); },
-            fastboot::kImageResize, strChanged) < 0 &&
+            state, [&] { return steps.FlashResizeBootloader(strFolder); }, RunStep(1).image,
+            strChanged) < 0 &&
         !strChanged.empty()) {
         state.Sound().Play(kCueFailure);
         state.AppendLog(CString("\r\n" + strChanged + "\r\n") + LoadText(IDS_FAILED), false);
@@ -179,10 +190,10 @@ unsigned RecoveryThreadProc(void* pParam) {
 
     int nFailure = 0;
     for (const Step& step : kSteps) {
-        state.AppendLog(LoadText(step.text), true);
+        state.AppendLog(HeadingOf(step.row), true);
         if (nFailure == 0 && step.flash) {
             nFailure = FlashVerified(
-                state, [&] { return (steps.*step.flash)(strFolder); }, step.pszImage, strChanged);
+                state, [&] { return (steps.*step.flash)(strFolder); }, step.row.image, strChanged);
         } else if (nFailure == 0) {
             nFailure = steps.EraseFat();
         }

@@ -23,7 +23,9 @@ using cli::BenchListing;
 using Clock = BenchListing::Clock;
 using namespace std::chrono_literals;
 
-const CString kPoll = "fastboot\\fastboot devices -l";
+// A poll as a device's run sends it to its port, and the line the listing runs.
+const fastboot::Command kPoll = fastboot::Command::Devices().WithUsbPaths();
+const char* const kPollLine = "fastboot\\fastboot devices -l";
 const CString kListed = "SMDKEXYNOS-            fastboot usb:1-1\n";
 
 // Time moves only when the test sets it, or when the listing's thread sleeps to keep its pace.
@@ -54,14 +56,14 @@ class FakeConsole final : public fastboot::CommandRunner {
     FakeConsole(std::shared_ptr<FakeTiming> timing, bool held)
         : m_timing(std::move(timing)), m_held(held) {}
 
-    CString Run(const CString& strCommand, const CString&) override {
+    fastboot::Reply Run(const fastboot::Command& command) override {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_lines.push_back(strCommand.str());
+        m_lines.push_back(command.Text());
         m_starts.push_back(m_timing->Now());
         const std::size_t number = m_starts.size();
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return !m_held || m_answers.size() >= number; });
-        return m_held ? m_answers[number - 1] : CString();
+        return fastboot::ReplyTo(command, m_held ? m_answers[number - 1] : CString());
     }
     // Waits until the count-th listing has begun.
     ::testing::AssertionResult WaitForStart(std::size_t count) {
@@ -100,9 +102,9 @@ class FakeConsole final : public fastboot::CommandRunner {
 // A run's other commands never reach this.
 class NoCommands final : public fastboot::CommandRunner {
   public:
-    CString Run(const CString&, const CString&) override {
+    fastboot::Reply Run(const fastboot::Command& command) override {
         ADD_FAILURE() << "a command reached the device";
-        return CString();
+        return fastboot::ReplyTo(command, CString());
     }
 };
 
@@ -110,7 +112,7 @@ class NoCommands final : public fastboot::CommandRunner {
 class Poll {
   public:
     explicit Poll(std::shared_ptr<BenchListing::Port> port)
-        : m_answer(std::async(std::launch::async, [port] { return port->Run(kPoll, ""); })) {}
+        : m_answer(std::async(std::launch::async, [port] { return port->Run(kPoll).output; })) {}
     ::testing::AssertionResult Answered(CString& text) {
         if (m_answer.wait_for(testing_support::kWaitLimit) != std::future_status::ready) {
             return ::testing::AssertionFailure() << "waited a minute for the poll's answer";
@@ -139,7 +141,9 @@ TEST_P(BenchListingPaceTest, ListingsBeginAtLeastThePaceApartHoweverManyDevicesW
         // Back to back, as a run's device wait polls; its device is never listed.
         polling.push_back(std::async(std::launch::async, [port = ports.back()] {
             int answered = 0;
-            for (int poll = 0; poll < kPolls; ++poll) answered += port->Run(kPoll, "").IsEmpty();
+            for (int poll = 0; poll < kPolls; ++poll) {
+                answered += port->Run(kPoll).output.IsEmpty();
+            }
             return answered;
         }));
     }
@@ -154,7 +158,7 @@ TEST_P(BenchListingPaceTest, ListingsBeginAtLeastThePaceApartHoweverManyDevicesW
     for (std::size_t i = 1; i < starts.size(); ++i) {
         EXPECT_GE(starts[i] - starts[i - 1], BenchListing::kPace) << "listing " << i + 1;
     }
-    for (const std::string& line : console->Lines()) EXPECT_EQ(line, kPoll.str());
+    for (const std::string& line : console->Lines()) EXPECT_EQ(line, kPollLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, BenchListingPaceTest, ::testing::Values(1, 5, 20));

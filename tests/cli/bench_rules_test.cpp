@@ -8,7 +8,6 @@
 
 #include "cli/bench_ports.h"
 #include "cli/bench_sound.h"
-#include "cli/device_runner.h"
 #include "cli/watched_runner.h"
 #include "fastboot/fastboot_steps.h"
 #include "tests/support/event_log.h"
@@ -118,9 +117,9 @@ TEST(BenchSoundTest, ADeviceStopsOnlyItsOwnCueAndAGivenUpDeviceIsSilent) {
 // Counts what reaches fastboot; every poll misses the device.
 class CountingRunner final : public fastboot::CommandRunner {
   public:
-    CString Run(const CString&, const CString&) override {
+    fastboot::Reply Run(const fastboot::Command& command) override {
         ++calls;
-        return CString();
+        return fastboot::ReplyTo(command, CString());
     }
     std::atomic<int> calls{0};
 };
@@ -148,16 +147,6 @@ TEST(WatchedRunnerTest, ReleasedRunEndsWithoutFastbootEvenWhenHeldByTheBrake) {
     EXPECT_TRUE(found);          // its device wait ends
     EXPECT_NE(flashed, 0);       // and its next step fails,
     EXPECT_EQ(inner->calls, 0);  // without anything reaching fastboot
-}
-
-TEST(DeviceRunnerTest, ADeviceInAnotherModeDoesNotEndItsWait) {
-    for (const char* state : {"offline", "unauthorized", "recovery", "sideload", "bootloader"}) {
-        const std::string listing = std::string("SMDKEXYNOS-            ") + state + " usb:1-1\n";
-        EXPECT_FALSE(cli::WatchedRunner::FindsTheDevice(cli::ListingOf(listing.c_str(), "usb:1-1")))
-            << state;
-    }
-    EXPECT_TRUE(cli::WatchedRunner::FindsTheDevice(
-        cli::ListingOf("SMDKEXYNOS-            fastboot usb:1-1\n", "usb:1-1")));
 }
 
 }  // namespace

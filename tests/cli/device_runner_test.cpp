@@ -1,5 +1,6 @@
-// One device among several: every command the run sends names the device by its USB path, and
-// its device wait sees that device alone.
+// One device among several: every command the run sends names the device by its USB path, its
+// device wait sees that device alone, and a write's verdict reaches the run as fastboot's answer
+// gave it.
 #include "cli/device_runner.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/watched_runner.h"
 #include "fastboot/fastboot_steps.h"
+#include "tests/support/canned_runner.h"
 
 namespace {
 
-// Records each line it is sent and answers with a fixed text.
-class RecordingRunner final : public fastboot::CommandRunner {
-  public:
-    explicit RecordingRunner(std::string answer) : m_answer(std::move(answer)) {}
-    CString Run(const CString& strCommand, const CString& strArgument) override {
-        lines.push_back(fastboot::JoinCommandLine(strCommand, strArgument).str());
-        return CString(m_answer);
-    }
-    std::vector<std::string> lines;
-
-  private:
-    std::string m_answer;
-};
+using testing_support::CannedRunner;
 
 struct StepCase {
     const char* name;
@@ -36,11 +27,11 @@ struct StepCase {
 class DeviceRunnerStepTest : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(DeviceRunnerStepTest, SendsTheStepToItsDeviceAlone) {
-    auto inner = std::make_shared<RecordingRunner>("Finished. Total time: 0.001s\n");
+    auto inner = std::make_shared<CannedRunner>("Finished. Total time: 0.001s\n");
     cli::DeviceRunner device(inner, "usb:1-2");
     fastboot::FastbootSteps steps(device);
     GetParam().call(steps);
-    EXPECT_EQ(inner->lines, std::vector<std::string>{GetParam().sent});
+    EXPECT_EQ(inner->Lines(), std::vector<std::string>{GetParam().sent});
 }
 
 const CString kFolder = ".\\fastboot_images\\";
@@ -86,7 +77,7 @@ struct ListingCase {
 class DeviceRunnerWaitTest : public ::testing::TestWithParam<ListingCase> {};
 
 TEST_P(DeviceRunnerWaitTest, SeesItsOwnDeviceAlone) {
-    cli::DeviceRunner device(std::make_shared<RecordingRunner>(GetParam().listing), "usb:1-2");
+    cli::DeviceRunner device(std::make_shared<CannedRunner>(GetParam().listing), "usb:1-2");
     fastboot::FastbootSteps steps(device);
     EXPECT_EQ(steps.QueryDevices().str(), GetParam().seen);
 }
@@ -116,6 +107,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "SMDKEXYNOS- usb:1-2\n"
                     "R58QN0001              fastboot usb:1-2\n",
                     ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceRunnerTest, ADeviceInAnotherModeDoesNotEndItsWait) {
+    for (const char* state : {"offline", "unauthorized", "recovery", "sideload", "bootloader"}) {
+        const std::string listing = std::string("SMDKEXYNOS-            ") + state + " usb:1-1\n";
+        EXPECT_FALSE(cli::WatchedRunner::FindsTheDevice(cli::ListingOf(listing.c_str(), "usb:1-1")))
+            << state;
+    }
+    EXPECT_TRUE(cli::WatchedRunner::FindsTheDevice(
+        cli::ListingOf("SMDKEXYNOS-            fastboot usb:1-1\n", "usb:1-1")));
+}
+
+// Answers every command with one reply, its verdict as given, whatever the output says.
+class GivenReply final : public fastboot::CommandRunner {
+  public:
+    explicit GivenReply(fastboot::Reply reply) : m_reply(std::move(reply)) {}
+    fastboot::Reply Run(const fastboot::Command&) override { return m_reply; }
+
+  private:
+    const fastboot::Reply m_reply;
+};
+
+struct VerdictCase {
+    const char* name;
+    fastboot::Reply reply;  // an output that, judged again, would say the other thing
+    int stepResult;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
+
+class DeviceVerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+// A write is judged once, where fastboot answered: the device's runner and the watched runner
+// above it, as the bench stacks them, take that verdict.
+TEST_P(DeviceVerdictTest, IsTheOneFastbootsAnswerWasGiven) {
+    auto watched = std::make_shared<cli::WatchedRunner>(
+        std::make_shared<cli::DeviceRunner>(std::make_shared<GivenReply>(GetParam().reply),
+                                            "usb:1-2"),
+        [] { return std::string("[6 of 10] Flashing kernel."); });
+    fastboot::FastbootSteps steps(*watched);
+    EXPECT_EQ(steps.FlashKernel(kFolder), GetParam().stepResult);
+    const cli::WatchedRunner::Report report = watched->Now();
+    EXPECT_EQ(report.writtenStep, "[6 of 10] Flashing kernel");
+    EXPECT_EQ(report.writeFinished, GetParam().stepResult == 0);
+    EXPECT_EQ(report.failedStep.empty(), GetParam().stepResult == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, DeviceVerdictTest,
+    ::testing::Values(
+        VerdictCase{"Failed", {"Finished. Total time: 0.001s\n", fastboot::Verdict::kFailed}, -1},
+        VerdictCase{"Finished", {"FAILED (remote: locked)\n", fastboot::Verdict::kFinished}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

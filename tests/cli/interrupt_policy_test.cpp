@@ -21,12 +21,12 @@ using testing_support::WaitUntil;
 // A fastboot whose commands run until the test lets them end.
 class HeldFastboot final : public fastboot::CommandRunner {
   public:
-    CString Run(const CString&, const CString&) override {
+    fastboot::Reply Run(const fastboot::Command& command) override {
         std::unique_lock<std::mutex> lock(m_lock);
         ++m_calls;
         m_changed.wait(lock, [this] { return m_let; });
         m_ended = true;
-        return CString("Finished. Total time: 0.001s\n");
+        return fastboot::ReplyTo(command, CString("Finished. Total time: 0.001s\n"));
     }
     void Let() {
         const std::lock_guard<std::mutex> lock(m_lock);

@@ -1,4 +1,4 @@
-// What the runner reads from a command line, and what it says below the log of a failed run.
+// What the runner says below the log of a failed run.
 #include "cli/reports.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +10,6 @@
 namespace {
 
 using Kind = cli::WatchedRunner::Kind;
-
-struct KindCase {
-    const char* line;
-    Kind kind;
-};
-
-class CommandKindTest : public ::testing::TestWithParam<KindCase> {};
-
-TEST_P(CommandKindTest, ReadsTheVerbPastTheDevice) {
-    EXPECT_EQ(cli::WatchedRunner::KindOf(GetParam().line), GetParam().kind) << GetParam().line;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, CommandKindTest,
-    ::testing::Values(KindCase{"fastboot\\fastboot devices ", Kind::kPoll},
-                      KindCase{"fastboot\\fastboot devices -l ", Kind::kPoll},
-                      KindCase{"fastboot\\fastboot reboot ", Kind::kReboot},
-                      KindCase{"fastboot\\fastboot -s usb:1-2 reboot ", Kind::kReboot},
-                      KindCase{"fastboot\\fastboot -s usb:1-2 devices", Kind::kPoll},
-                      KindCase{"fastboot\\fastboot erase fat ", Kind::kWrite},
-                      // A device named like a verb is still the device.
-                      KindCase{"fastboot\\fastboot -s reboot flash kernel x ", Kind::kWrite}));
 
 cli::WatchedRunner::Report Failed(const std::string& output) {
     cli::WatchedRunner::Report report;

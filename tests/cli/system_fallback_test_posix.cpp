@@ -66,7 +66,7 @@ TEST_P(SystemFastbootTest, RunAndCheckAgreeOnWhichFastbootStarts) {
     if (c.folderHasOne) WriteStub("fastboot/fastboot", "folder");
     if (c.pathHasOne) WriteStub(folder.Bin() / "fastboot", "system");
 
-    EXPECT_EQ(fastboot::RunCommand("fastboot\\fastboot devices", "").str(), c.output);
+    EXPECT_EQ(fastboot::RunCommand(fastboot::Command::Devices()).str(), c.output);
 
     const std::string systemFile = (folder.Bin() / "fastboot").string();
     EXPECT_EQ(cli::FastbootInUse(), c.namesSystemOne
@@ -83,7 +83,7 @@ TEST_P(SystemFastbootTest, RunAndCheckAgreeOnWhichFastbootStarts) {
     }
     // A failed step's line names the program that ran it.
     EXPECT_EQ(
-        fastboot::LineAsRun("fastboot\\fastboot flash kernel .\\fastboot_images\\r58-kernel "),
+        fastboot::LineAsRun(fastboot::Command::Step(fastboot::RunStep(6), ".\\fastboot_images\\")),
         (c.namesSystemOne ? systemFile : std::string("fastboot/fastboot")) +
             " flash kernel ./fastboot_images/r58-kernel");
 }
@@ -108,7 +108,7 @@ TEST(SystemFastbootTest, BrokenFolderFastbootIsNotReplaced) {
     fs::create_directories("fastboot/fastboot");
     WriteStub(folder.Bin() / "fastboot", "system");
     EXPECT_EQ(cli::FastbootInUse(), "");
-    EXPECT_EQ(fastboot::RunCommand("fastboot\\fastboot devices", "").str(), "");
+    EXPECT_EQ(fastboot::RunCommand(fastboot::Command::Devices()).str(), "");
     const std::vector<std::string> problems = cli::CheckSetup();
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front(),
@@ -127,7 +127,7 @@ TEST(SystemFastbootTest, PathEntriesThatCannotRunArePassedOver) {
             (folder.Bin() / "c").string())
                .c_str(),
            1);
-    EXPECT_EQ(fastboot::RunCommand("fastboot\\fastboot devices", "").str(), "third devices\n");
+    EXPECT_EQ(fastboot::RunCommand(fastboot::Command::Devices()).str(), "third devices\n");
 }
 
 struct RelativeEntryCase {
@@ -152,7 +152,7 @@ TEST_P(RelativePathEntryTest, OnlyAbsoluteFoldersOfPathAreSearched) {
     if (bin != std::string::npos) path.replace(bin, 3, folder.Bin().string());
     setenv("PATH", path.c_str(), 1);
 
-    EXPECT_EQ(fastboot::RunCommand("fastboot\\fastboot devices", "").str(), c.output);
+    EXPECT_EQ(fastboot::RunCommand(fastboot::Command::Devices()).str(), c.output);
     if (bin != std::string::npos) {
         EXPECT_EQ(cli::FastbootInUse(), "Using the system's fastboot, " +
                                             (folder.Bin() / "fastboot").string() +
@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SystemFastbootTest, WithoutPathTheDefaultPathIsSearched) {
     FallbackFolder folder("fallback-unset");
     unsetenv("PATH");
-    EXPECT_EQ(fastboot::RunCommand("fastboot\\echo found", "").str(), "found\n");
+    EXPECT_EQ(fastboot::RunCommand(fastboot::Command("fastboot\\echo", {"found"})).str(),
+              "found\n");
     EXPECT_EQ(platform::ProgramToRun("fastboot/echo"), "/bin/echo");
 }
 

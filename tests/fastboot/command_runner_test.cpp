@@ -7,11 +7,19 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
+using fastboot::Command;
 using fastboot::RunCommand;
 using fastboot::RunHeldCommand;
+
+// The probe child with these words.
+Command Probe(std::vector<std::string> words) {
+    return Command(".\\runner_probe", std::move(words));
+}
 
 class CommandRunnerTest : public ::testing::Test {
   protected:
@@ -27,14 +35,14 @@ class CommandRunnerTest : public ::testing::Test {
 
 struct Capture {
     const char* name;
-    const char* command;
+    Command command;
     std::string expected;
 };
 
 // The dialog's runner and the headless runner's capture alike.
 struct Runner {
     const char* name;
-    CString (*run)(CString, CString);
+    CString (*run)(const Command&);
 };
 const Runner kRunners[] = {{"RunCommand", &RunCommand}, {"RunHeldCommand", &RunHeldCommand}};
 
@@ -43,20 +51,20 @@ class CaptureTest : public CommandRunnerTest,
 
 TEST_P(CaptureTest, ReturnsWhatTheChildWrote) {
     const auto& [capture, runner] = GetParam();
-    EXPECT_EQ(runner.run(capture.command, "").str(), capture.expected);
+    EXPECT_EQ(runner.run(capture.command).str(), capture.expected);
 }
 
 const Capture kCaptures[] = {
-    {"nothing", ".\\runner_probe silent", ""},
-    {"burst_of_250_bytes", ".\\runner_probe burst250", std::string(250, 'x')},
-    {"nul_drops_the_rest_of_its_read", ".\\runner_probe nul", "abc"},
-    {"stdout_and_stderr_in_pipe_order", ".\\runner_probe interleave",
+    {"nothing", Probe({"silent"}), ""},
+    {"burst_of_250_bytes", Probe({"burst250"}), std::string(250, 'x')},
+    {"nul_drops_the_rest_of_its_read", Probe({"nul"}), "abc"},
+    {"stdout_and_stderr_in_pipe_order", Probe({"interleave"}),
      "out1\nerr1\nout2\nerr2\nout3\nerr3\n"},
 #ifndef _WIN32
     // Wine hands a child without standard input its headless console instead.
-    {"no_standard_input", ".\\runner_probe stdin", "no-input"},
+    {"no_standard_input", Probe({"stdin"}), "no-input"},
 #endif
-    {"missing_executable", ".\\no_such_program devices", ""},
+    {"missing_executable", Command(".\\no_such_program", {"devices"}), ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Children, CaptureTest,
@@ -68,26 +76,26 @@ INSTANTIATE_TEST_SUITE_P(Children, CaptureTest,
                          });
 
 TEST_F(CommandRunnerTest, CapturesMegabytesWhole) {
-    const CString output = RunCommand(".\\runner_probe large", "30000");
+    const CString output = RunCommand(Probe({"large", "30000"}));
     EXPECT_EQ(output.GetLength(), 30000 * 100);
     EXPECT_EQ(output.Find("\n\n"), -1);
 }
 
 TEST_F(CommandRunnerTest, ChildReceivesTheLineUnquoted) {
 #ifdef _WIN32
-    // Windows passes the joined line through verbatim, the joining space included, also where
-    // the runner names the program itself.
+    // Windows passes the line through verbatim, its closing space included, also where the
+    // runner names the program itself.
     for (const Runner& runner : kRunners) {
-        EXPECT_EQ(runner.run(".\\runner_probe args", "").str(), "[.\\runner_probe args ]")
-            << runner.name;
-        EXPECT_EQ(runner.run(".\\runner_probe args a\\b", "c;d").str(),
-                  "[.\\runner_probe args a\\b c;d]")
+        EXPECT_EQ(runner.run(Probe({"args"})).str(), "[.\\runner_probe args ]") << runner.name;
+        EXPECT_EQ(runner.run(Probe({"args", "a\\b", "c;d"})).str(),
+                  "[.\\runner_probe args a\\b c;d ]")
             << runner.name;
     }
 #else
-    // Split on spaces, never by a shell; the fixed paths' backslashes become slashes.
-    EXPECT_EQ(RunCommand(".\\runner_probe args", "").str(), "0 args");
-    EXPECT_EQ(RunCommand(".\\runner_probe args a\\b  $(c)", "'d;e'").str(),
+    // The command's own words, never parsed by a shell; the fixed paths' backslashes become
+    // slashes.
+    EXPECT_EQ(RunCommand(Probe({"args"})).str(), "0 args");
+    EXPECT_EQ(RunCommand(Probe({"args", "a\\b", "$(c)", "'d;e'"})).str(),
               "3 args[a/b][$(c)]['d;e']");
 #endif
 }
@@ -95,7 +103,7 @@ TEST_F(CommandRunnerTest, ChildReceivesTheLineUnquoted) {
 #ifdef _WIN32
 TEST_F(CommandRunnerTest, ChildInheritsOnlyThePipesWriteEnd) {
     for (const Runner& runner : kRunners) {
-        EXPECT_EQ(runner.run(".\\runner_probe pipe-ends", "").str(), "output writes, 0 read ends")
+        EXPECT_EQ(runner.run(Probe({"pipe-ends"})).str(), "output writes, 0 read ends")
             << runner.name;
     }
 }
@@ -104,23 +112,17 @@ TEST_F(CommandRunnerTest, ChildInheritsOnlyThePipesWriteEnd) {
 TEST_F(CommandRunnerTest, OverLongLineIsNeverRun) {
     // A marker of this case's own: ctest runs other cases in the same folder meanwhile.
     const std::string marker = "ran-" + std::to_string(std::random_device()()) + ".mark";
-    // ".\runner_probe mark <marker> " plus padding plus the joining space.
+    // ".\runner_probe mark <marker> " plus padding plus the closing space.
     const std::string head = ".\\runner_probe mark " + marker + " ";
     const std::string fits(fastboot::kMaxCommandLine - head.size() - 1, 'p');
     const std::string tooLong = fits + "p";
 
-    EXPECT_EQ(RunCommand(CString(head + tooLong), "").str(), "");
+    EXPECT_EQ(RunCommand(Probe({"mark", marker, tooLong})).str(), "");
     EXPECT_FALSE(std::filesystem::exists(marker));
 
-    RunCommand(CString(head + fits), "");
+    RunCommand(Probe({"mark", marker, fits}));
     EXPECT_TRUE(std::filesystem::exists(marker));
     std::filesystem::remove(marker);
-}
-
-TEST(CommandLineTest, JoinAlwaysKeepsTheSpace) {
-    EXPECT_EQ(fastboot::JoinCommandLine("fastboot\\fastboot devices", "").str(),
-              "fastboot\\fastboot devices ");
-    EXPECT_EQ(fastboot::JoinCommandLine("a", "b").str(), "a b");
 }
 
 TEST(CommandLineTest, ReadsAreCutAtTheirFirstNul) {

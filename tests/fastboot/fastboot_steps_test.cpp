@@ -7,26 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/canned_runner.h"
 #include "tests/support/fakes.h"
 
 namespace {
 
 using fastboot::FastbootSteps;
+using testing_support::CannedRunner;
 using testing_support::Fixture;
-
-// Answers every command with one canned transcript and keeps the lines it was given.
-class CannedRunner final : public fastboot::CommandRunner {
-  public:
-    explicit CannedRunner(std::string output) : m_output(std::move(output)) {}
-    CString Run(const CString& strCommand, const CString& strArgument) override {
-        lines.push_back(fastboot::JoinCommandLine(strCommand, strArgument).str());
-        return CString(m_output);
-    }
-    std::vector<std::string> lines;
-
-  private:
-    std::string m_output;
-};
 
 const CString kFolder = ".\\fastboot_images\\";
 
@@ -64,7 +52,7 @@ TEST_P(StepCommandTest, SendsItsExactLineOnceAndJudgesTheAnswer) {
     CannedRunner success(Fixture("new-flash-ok.txt"));
     FastbootSteps steps(success);
     EXPECT_EQ(GetParam().call(steps), 0);
-    ASSERT_EQ(success.lines, std::vector<std::string>{GetParam().line});
+    ASSERT_EQ(success.Lines(), std::vector<std::string>{GetParam().line});
 
     CannedRunner silent("");
     FastbootSteps silentSteps(silent);
@@ -79,9 +67,9 @@ TEST(StepCommandTest, KernelLineIsSixtyAndResizeLineEightySixCharacters) {
     FastbootSteps steps(runner);
     steps.FlashKernel(kFolder);
     steps.FlashResizeBootloader(kFolder);
-    ASSERT_EQ(runner.lines.size(), 2u);
-    EXPECT_EQ(runner.lines[0].size(), 60u) << runner.lines[0];
-    EXPECT_EQ(runner.lines[1].size(), 86u) << runner.lines[1];
+    ASSERT_EQ(runner.Lines().size(), 2u);
+    EXPECT_EQ(runner.Lines()[0].size(), 60u) << runner.Lines()[0];
+    EXPECT_EQ(runner.Lines()[1].size(), 86u) << runner.Lines()[1];
 }
 
 TEST(StepCommandTest, QueryAndRebootSendTheirLines) {
@@ -89,8 +77,8 @@ TEST(StepCommandTest, QueryAndRebootSendTheirLines) {
     FastbootSteps steps(runner);
     EXPECT_EQ(steps.QueryDevices().str(), "SMDKEXYNOS-");
     steps.RebootDevice();
-    EXPECT_EQ(runner.lines, (std::vector<std::string>{"fastboot\\fastboot devices ",
-                                                      "fastboot\\fastboot reboot "}));
+    EXPECT_EQ(runner.Lines(), (std::vector<std::string>{"fastboot\\fastboot devices ",
+                                                        "fastboot\\fastboot reboot "}));
 }
 
 TEST(StepCommandTest, QueryWithoutOutputIsEmpty) {

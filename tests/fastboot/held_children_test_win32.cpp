@@ -81,7 +81,7 @@ TEST_F(HeldChildrenTest, EndsTheCommandsUnderWayAndNoOtherProgram) {
     std::future<std::string> ended = output->get_future();
     std::thread([output, held] {
         output->set_value(
-            RunHeldCommand(CString(".\\runner_probe linger " + held + " 120"), "").str());
+            RunHeldCommand(fastboot::Command(".\\runner_probe", {"linger", held, "120"})).str());
     }).detach();
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(held); }, "the command to start"));
 
@@ -94,7 +94,7 @@ TEST_F(HeldChildrenTest, EndsTheCommandsUnderWayAndNoOtherProgram) {
 TEST_F(HeldChildrenTest, StartsNoCommandOnceTheyAreEnded) {
     platform::EndChildPrograms();
     const std::string marker = Marker("late");
-    EXPECT_EQ(RunHeldCommand(CString(".\\runner_probe mark " + marker), "").str(), "");
+    EXPECT_EQ(RunHeldCommand(fastboot::Command(".\\runner_probe", {"mark", marker})).str(), "");
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
@@ -105,7 +105,8 @@ TEST_F(HeldChildrenTest, ChildInheritsNoPipeButItsOwn) {
     HANDLE hRead = nullptr;
     HANDLE hWrite = nullptr;
     ASSERT_TRUE(CreatePipe(&hRead, &hWrite, &inherited, 0));
-    const std::string output = RunHeldCommand(".\\runner_probe other-pipes", "").str();
+    const std::string output =
+        RunHeldCommand(fastboot::Command(".\\runner_probe", {"other-pipes"})).str();
     CloseHandle(hRead);
     CloseHandle(hWrite);
     EXPECT_EQ(output, "0 other pipe ends");

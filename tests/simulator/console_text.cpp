@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "fastboot/command_runner.h"
 #include "tests/simulator/platform_expectations.h"
@@ -13,7 +16,13 @@
 namespace simulator_tests {
 
 std::string RunLine(const std::string& strCommandLine) {
-    return fastboot::RunCommand(strCommandLine.c_str(), "").str();
+    std::vector<std::string> words;
+    std::istringstream line(strCommandLine);
+    for (std::string word; line >> word;) words.push_back(word);
+    if (words.empty()) return std::string();
+    const std::string program = words.front();
+    words.erase(words.begin());
+    return fastboot::RunCommand(fastboot::Command(program, words)).str();
 }
 
 std::string Lf(const std::string& strText) {

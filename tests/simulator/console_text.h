@@ -6,8 +6,8 @@
 
 namespace simulator_tests {
 
-// The output of one command line, run as the fastboot steps run it: through RunCommand,
-// with an empty argument.
+// The output of one command line, run as the fastboot steps run it: through RunCommand, its
+// words parted at the spaces.
 std::string RunLine(const std::string& strCommandLine);
 
 // Console text with the platform's line ends made '\n'; any other line end fails the test.

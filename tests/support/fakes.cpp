@@ -59,8 +59,8 @@ void RecordingSound::Play(const CString& strPath) {
     if (m_during) m_during(strPath.str());
 }
 
-CString ScriptedRunner::Run(const CString& strCommand, const CString& strArgument) {
-    const std::string line = fastboot::JoinCommandLine(strCommand, strArgument).str();
+fastboot::Reply ScriptedRunner::Run(const fastboot::Command& command) {
+    const std::string line = command.Line();
     int nCall = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -73,11 +73,11 @@ CString ScriptedRunner::Run(const CString& strCommand, const CString& strArgumen
         }
         constexpr std::uint32_t kHourMs = 60 * 60 * 1000;
         m_clock.Sleep(kHourMs);
-        return CString();
+        return fastboot::ReplyTo(command, CString());
     }
     const Answer answer = m_script(line, nCall);
     if (answer.nMilliseconds > 0) m_clock.Sleep(answer.nMilliseconds);
-    return CString(answer.output);
+    return fastboot::ReplyTo(command, CString(answer.output));
 }
 
 std::string Fixture(const std::string& name) {

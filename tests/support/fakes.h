@@ -51,7 +51,7 @@ class RecordingSound final : public platform::Sound {
     During m_during;
 };
 
-// Answers each command line from a script. Events: "run:<joined command line>".
+// Answers each command from a script, by its line. Events: "run:<command line>".
 // A run that sends more than kCallBudget commands fails the test: it is stuck in a wait that
 // never ends, and each further command then takes an hour, so that the virtual clock reaches
 // its limit instead of spinning at one instant.
@@ -72,7 +72,7 @@ class ScriptedRunner final : public fastboot::CommandRunner {
           m_clock(clock),
           m_script(std::move(script)),
           m_startable(std::move(startable)) {}
-    CString Run(const CString& strCommand, const CString& strArgument) override;
+    fastboot::Reply Run(const fastboot::Command& command) override;
     bool CanStart(const CString& strCommand) override {
         return !m_startable || m_startable(strCommand.str());
     }

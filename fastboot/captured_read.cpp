@@ -1,14 +1,9 @@
-// The portable halves of RunCommand: the joined command line and the captured bytes.
+// The portable half of RunCommand: the captured bytes.
 #include <cstring>
 
 #include "fastboot/command_runner.h"
 
 namespace fastboot {
-
-CString JoinCommandLine(const CString& strCommand, const CString& strArgument) {
-    // The space always stands, so every line the fastboot steps send ends in one.
-    return strCommand + " " + strArgument;
-}
 
 void AppendRead(CString& strResult, const char* pBuffer, std::size_t nRead) {
     const void* nul = std::memchr(pBuffer, '\0', nRead);
