@@ -82,7 +82,22 @@ bool StartPipedChild(const Command& command, HANDLE hWrite, PROCESS_INFORMATION&
                           nullptr, nullptr, &startup.StartupInfo, &process) != FALSE;
 }
 
-CString ReadToEnd(HANDLE hRead) {
+CString RunPiped(const Command& command,
+                 const std::function<bool(HANDLE hWrite, PROCESS_INFORMATION& process)>& start,
+                 const std::function<void(HANDLE hProcess)>& ended) {
+    if (!command.Fits()) return CString();
+
+    // Threads of the service bench start commands at the same time: a pipe end that is
+    // inheritable for one moment is named in one child's list alone.
+    HANDLE hRead = nullptr;
+    HANDLE hWrite = nullptr;
+    if (!CreatePipe(&hRead, &hWrite, nullptr, 0)) return CString();
+    SetHandleInformation(hWrite, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process = {};
+    const bool started = start(hWrite, process);
+    // Only the child may hold the write end now, so the pipe ends when the child's output does.
+    CloseHandle(hWrite);
+
     CString strResult;
     char buffer[100];
     DWORD nRead = 0;
@@ -90,6 +105,11 @@ CString ReadToEnd(HANDLE hRead) {
         AppendRead(strResult, buffer, nRead);
     }
     CloseHandle(hRead);
+    if (started) {
+        if (ended) ended(process.hProcess);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
     return strResult;
 }
 

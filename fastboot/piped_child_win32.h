@@ -1,9 +1,10 @@
 // What both ways of running a command share on Windows: the child started by its full path
-// with one pipe end, and the read loop.
+// with one pipe end, and the pipe read to its end.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "fastboot/command.h"
@@ -17,7 +18,11 @@ namespace fastboot {
 // output and error, and no other handle. False when it did not start.
 bool StartPipedChild(const Command& command, HANDLE hWrite, PROCESS_INFORMATION& process);
 
-// Reads until no process holds the write end any more, then closes the read end.
-CString ReadToEnd(HANDLE hRead);
+// Runs command with its output on one pipe and returns that output once no process holds the
+// pipe any more. start starts the child on the write end (through StartPipedChild, and may
+// register it); ended, when given, learns of the child before its handles are closed.
+CString RunPiped(const Command& command,
+                 const std::function<bool(HANDLE hWrite, PROCESS_INFORMATION& process)>& start,
+                 const std::function<void(HANDLE hProcess)>& ended = nullptr);
 
 }  // namespace fastboot

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include "platform/console.h"
+#include "platform/process_table_posix.h"
 
 namespace platform {
 namespace {
@@ -106,20 +105,10 @@ std::string ClosingCause() {
 
 void EndChildPrograms() {
     const pid_t self = getpid();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string line;
-        std::getline(std::ifstream(entry.path() / "stat"), line);
-        // "pid (name) state parent ...": the name may hold spaces and parentheses.
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        pid_t parent = 0;
-        if (!(fields >> state >> parent) || parent != self) continue;
-        const pid_t child = static_cast<pid_t>(std::stol(name));
+    for (const ProcessEntry& process : Processes()) {
+        if (process.parent != self) continue;
         // A fastboot command leads a group of its own, which ends with it.
-        if (kill(-child, SIGKILL) != 0) kill(child, SIGKILL);
+        if (kill(-process.pid, SIGKILL) != 0) kill(process.pid, SIGKILL);
     }
 }
 

@@ -8,38 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/process_table_posix.h"
 
 namespace testing_support {
-namespace {
-
-struct ProcessInfo {
-    pid_t pid = 0;
-    char state = 0;
-    pid_t parent = 0;
-};
-
-std::vector<ProcessInfo> Processes() {
-    std::vector<ProcessInfo> processes;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string line;
-        std::getline(std::ifstream(entry.path() / "stat"), line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        ProcessInfo info;
-        info.pid = static_cast<pid_t>(std::stol(name));
-        std::istringstream(line.substr(close + 1)) >> info.state >> info.parent;
-        processes.push_back(info);
-    }
-    return processes;
-}
-
-}  // namespace
 
 Child::Child(const std::vector<std::string>& args, const ChildOptions& options)
     : m_before(LiveChildrenOf(getpid())) {
@@ -67,7 +39,7 @@ pid_t Child::Pid() const { return m_child && m_child->Started() ? m_child->Pid()
 
 std::vector<pid_t> Child::Leftovers() const {
     std::vector<pid_t> leftovers;
-    for (const ProcessInfo& info : Processes()) {
+    for (const platform::ProcessEntry& info : platform::Processes()) {
         if (info.parent == getpid() && info.pid != Pid() &&
             std::find(m_before.begin(), m_before.end(), info.pid) == m_before.end()) {
             leftovers.push_back(info.pid);
@@ -160,7 +132,7 @@ int ProcessEntries(pid_t pid, const char* what) {
 
 std::vector<pid_t> LiveChildrenOf(pid_t pid) {
     std::vector<pid_t> children;
-    for (const ProcessInfo& info : Processes()) {
+    for (const platform::ProcessEntry& info : platform::Processes()) {
         if (info.parent == pid && info.state != 'Z') children.push_back(info.pid);
     }
     return children;
