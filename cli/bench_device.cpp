@@ -41,7 +41,7 @@ void StartRun(BenchSession& session, BenchDevice& device) {
         if (!run->transcript) {
             device.ending = "not recovered: " + error + "; nothing was flashed";
             session.view.Note(path + ": " + device.ending + ".");
-            End(session.ports, device, Outcome::kFailed,
+            End(session, device, Outcome::kFailed,
                 {path, "", "not recovered: no transcript"});
             return;
         }
@@ -82,20 +82,20 @@ void StartRun(BenchSession& session, BenchDevice& device) {
         device.ending = "not recovered: the run could not be started";
         session.view.Note(path + ": " + device.ending + ".");
         run->Record(device.ending + ".");
-        End(session.ports, device, Outcome::kFailed, {path, "", "not recovered: not started"});
+        End(session, device, Outcome::kFailed, {path, "", "not recovered: not started"});
         return;
     }
     device.run = std::move(run);
 }
 
-void End(BenchPorts& ports, BenchDevice& device, Outcome outcome, BenchRow row) {
+void End(BenchSession& session, BenchDevice& device, Outcome outcome, BenchRow row) {
     device.outcome = outcome;
-    device.row = std::move(row);
+    session.board.Ended(device.path, outcome, std::move(row.step), std::move(row.state));
     if (!device.portEnded) {
         // A completed run's last command is its final reboot.
         const auto at =
             device.run ? device.run->runner->Now().begunAt : std::chrono::steady_clock::now();
-        ports.Ended(device.path,
+        session.ports.Ended(device.path,
                     outcome == Outcome::kCompleted ? BenchPorts::Ending::kCompleted
                     : outcome == Outcome::kNotBack ? BenchPorts::Ending::kGivenUp
                                                    : BenchPorts::Ending::kFailed,

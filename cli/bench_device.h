@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/bench_board.h"
 #include "cli/bench_listing.h"
 #include "cli/bench_ports.h"
 #include "cli/bench_sound.h"
@@ -16,7 +17,7 @@
 
 namespace cli {
 
-enum class Outcome { kCompleted, kFailed, kNotBack, kNotFlashed, kStopped };
+using Outcome = BenchOutcome;
 
 // Dropped when the run ends, which lets go of all it holds.
 struct DeviceRun {
@@ -43,7 +44,6 @@ struct BenchDevice {
     std::string ending;                      // what the summary says of it; empty for a completion
     std::vector<std::string> detail;         // lines below that: fastboot's last words for a step
     std::string transcriptCut;               // why its transcript is incomplete; empty when whole
-    BenchRow row;                            // its row once ended
     bool portEnded = false;                  // its port follows the rule of its run's end
 
     bool EndedAs(Outcome as) const { return !run && outcome == as; }
@@ -58,6 +58,6 @@ void StartRun(BenchSession& session, BenchDevice& device);
 
 // The run's last words and its row are settled: its port follows the rule, its transcript's
 // state goes into the summary, and everything the run held is let go.
-void End(BenchPorts& ports, BenchDevice& device, Outcome outcome, BenchRow row);
+void End(BenchSession& session, BenchDevice& device, Outcome outcome, BenchRow row);
 
 }  // namespace cli

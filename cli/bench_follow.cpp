@@ -35,7 +35,7 @@ void Follow(BenchSession& session, BenchDevice& device) {
             device.detail.push_back(line);
         }
     }
-    End(session.ports, device, progress.completed ? Outcome::kCompleted : Outcome::kFailed,
+    End(session, device, progress.completed ? Outcome::kCompleted : Outcome::kFailed,
         std::move(row));
 }
 
@@ -63,7 +63,7 @@ void GiveUp(BenchSession& session, BenchDevice& device) {
     }
     run.Record(said);
     session.view.DeviceLine(device.path, said);
-    End(session.ports, device, Outcome::kNotBack,
+    End(session, device, Outcome::kNotBack,
         {device.path, WithoutFullStop(run.window->WaitForEnd({}).step),
          "not back in fastboot mode"});
 }

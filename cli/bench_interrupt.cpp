@@ -43,7 +43,7 @@ const char* const kStopping =
         const WatchedRunner::Report report = device->run->runner->Now();
         if (!Writing(report) && RanToTheEnd(report)) {
             device->run->Record("Completed.");
-            End(session.ports, *device, Outcome::kCompleted,
+            End(session, *device, Outcome::kCompleted,
                 {device->path, WithoutFullStop(report.writtenStep), "completed"});
             continue;
         }
@@ -51,7 +51,8 @@ const char* const kStopping =
         device->run->Record(device->ending);
         // Its port stays in use: the process leaves with the run held at its brake.
         device->outcome = Outcome::kStopped;
-        device->row = RowOf(*device);
+        session.board.Ended(device->path, Outcome::kStopped, RowOf(*device).step,
+                            "stopped by Ctrl-C");
         device->run.reset();
     }
     ShowTable(session);

@@ -53,10 +53,4 @@ bool BenchPorts::InUse(const std::string& path) const {
     return it != m_ports.end() && it->second.running;
 }
 
-std::vector<std::string> BenchPorts::Held() const {
-    std::vector<std::string> paths;
-    for (const auto& entry : m_ports) paths.push_back(entry.first);
-    return paths;
-}
-
 }  // namespace cli

@@ -40,8 +40,6 @@ class BenchPorts {
     void Ended(const std::string& path, Ending ending, Clock::time_point at);
     // The port's run is under way.
     bool InUse(const std::string& path) const;
-    // Every port in use or held, in path order.
-    std::vector<std::string> Held() const;
 
   private:
     struct Port {

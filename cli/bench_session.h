@@ -31,6 +31,7 @@ struct BenchSession {
     const Options& options;
     const std::shared_ptr<recovery::SettledImageCheck> images;
     BenchView view;
+    BenchBoard board;  // the table's rows and tally
     const std::shared_ptr<platform::Clock> clock;
     const std::shared_ptr<BenchSound> sound;
     BenchListing listing;

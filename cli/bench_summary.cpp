@@ -7,35 +7,17 @@
 #include "cli/exit_status.h"
 
 namespace cli {
-namespace {
-
-// The summary's groups, in the order it gives them.
-struct Group {
-    Outcome outcome;
-    const char* title;
-    const char* counted;  // in the summary's first line
-    bool alwaysCounted;
-};
-constexpr Group kGroups[] = {
-    {Outcome::kCompleted, "Completed", "completed", true},
-    {Outcome::kFailed, "Failed", "failed", true},
-    {Outcome::kNotBack, "Did not come back", "did not come back", false},
-    {Outcome::kNotFlashed, "Not flashed", "not flashed", false},
-    {Outcome::kStopped, "Stopped by Ctrl-C", "stopped by Ctrl-C", false},
-};
-
-}  // namespace
-
 std::string Summary(BenchSession& session, const std::string& head) {
-    session.view.Settle();
+    session.board.Over();
+    session.view.Settle(session.board.Table());
     std::string text = head;
-    for (const Group& group : kGroups) {
+    for (const BenchGroup& group : kBenchGroups) {
         const long count = session.Count(group.outcome);
         if (count == 0) continue;
         text += "\n" + std::string(group.title) + " (" + std::to_string(count) + "):";
         for (const BenchDevice& device : session.devices) {
             if (!device.EndedAs(group.outcome)) continue;
-            text += "\n  " + (device.path.empty() ? std::string("(no USB path)") : device.path);
+            text += "\n  " + PortName(device.path);
             if (!device.ending.empty()) text += ": " + device.ending;
             for (const std::string& line : device.detail) text += "\n      " + line;
             if (!device.transcriptCut.empty()) {
@@ -49,6 +31,7 @@ std::string Summary(BenchSession& session, const std::string& head) {
 
 int EndSession(BenchSession& session) {
     if (session.devices.empty()) {
+        session.view.Settle(session.board.Table());
         session.view.Note(session.wait.NoneAppeared());
         return kExitNoDevice;
     }
@@ -60,7 +43,7 @@ int EndSession(BenchSession& session) {
         std::count_if(session.devices.begin(), session.devices.end(),
                       [](const BenchDevice& device) { return !device.transcriptCut.empty(); });
     std::string head = "Summary:";
-    for (const Group& group : kGroups) {
+    for (const BenchGroup& group : kBenchGroups) {
         const long count = session.Count(group.outcome);
         if (count == 0 && !group.alwaysCounted) continue;
         head += (head.back() == ':' ? " " : ", ") + std::to_string(count) + " " + group.counted;

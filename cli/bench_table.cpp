@@ -1,32 +1,13 @@
 // The bench's table, row by row.
 #include "cli/bench_table.h"
 
-#include <algorithm>
-#include <map>
+#include <utility>
 
 #include "cli/bench_session.h"
 
 namespace cli {
 
-std::vector<const BenchDevice*> ShownDevices(const std::list<BenchDevice>& devices,
-                                             const std::vector<std::string>& held) {
-    std::map<std::string, const BenchDevice*> newest;
-    for (const BenchDevice& device : devices) {
-        if (device.Taken()) newest[device.path] = &device;
-    }
-    std::vector<const BenchDevice*> shown;
-    for (const BenchDevice& device : devices) {
-        const auto it = newest.find(device.path);
-        if (it == newest.end() || it->second != &device) continue;
-        if (device.run || std::binary_search(held.begin(), held.end(), device.path)) {
-            shown.push_back(&device);
-        }
-    }
-    return shown;
-}
-
 BenchRow RowOf(const BenchDevice& device) {
-    if (!device.run) return device.row;
     using Kind = WatchedRunner::Kind;
     const DeviceRun& run = *device.run;
     const WatchedRunner::Report report = run.runner->Now();
@@ -38,11 +19,12 @@ BenchRow RowOf(const BenchDevice& device) {
 }
 
 void ShowTable(BenchSession& session) {
-    std::vector<BenchRow> rows;
-    for (const BenchDevice* device : ShownDevices(session.devices, session.ports.Held())) {
-        rows.push_back(RowOf(*device));
+    for (const BenchDevice& device : session.devices) {
+        if (!device.run) continue;
+        BenchRow row = RowOf(device);
+        session.board.Update(device.path, std::move(row.step), std::move(row.state));
     }
-    session.view.Show(rows);
+    session.view.Show(session.board.Table());
 }
 
 }  // namespace cli

@@ -40,6 +40,7 @@ const char* const kNoUsbPathEnding =
     "a Tavik QM listed without a USB path, so not flashed; recover it on its own, without --all";
 
 void Start(BenchSession& session, const std::string& path) {
+    session.board.Taken(path);
     BenchDevice& device = session.devices.emplace_back();
     device.path = path;
     StartRun(session, device);
@@ -54,11 +55,15 @@ void Present(BenchSession& session, const std::map<std::string, LeftAlone>& alon
     for (const auto& [path, why] : alone) {
         auto it = present.find(path);
         if (it != present.end() && it->second->ending == why.ending) continue;
+        const std::string state = why.note.empty() ? kCameBack : "not flashed";
         if (it == present.end()) {
             BenchDevice& device = session.devices.emplace_back();
             device.path = path;
             device.outcome = Outcome::kNotFlashed;
             it = present.emplace(path, std::prev(session.devices.end())).first;
+            session.board.NotFlashed(path, state);
+        } else {
+            session.board.Update(path, "", state);
         }
         it->second->ending = why.ending;
         if (!why.note.empty()) {
@@ -66,12 +71,6 @@ void Present(BenchSession& session, const std::map<std::string, LeftAlone>& alon
             continue;
         }
         session.view.DeviceLine(path, kBackLine);
-        // The port's row is the completed run's.
-        for (auto device = session.devices.rbegin(); device != session.devices.rend(); ++device) {
-            if (device->path != path || !device->Taken()) continue;
-            if (device->EndedAs(Outcome::kCompleted)) device->row.state = kCameBack;
-            break;
-        }
     }
 }
 
@@ -140,6 +139,7 @@ void TakeListed(BenchSession& session, const BenchListing::Listing& listing) {
         if (const auto it = session.present.find(path); it != session.present.end()) {
             session.devices.erase(it->second);
             session.present.erase(it);
+            session.board.Forget(path);
         }
         Start(session, path);
     }

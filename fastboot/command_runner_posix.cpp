@@ -33,7 +33,8 @@ std::vector<std::string> ArgumentsToRun(const Command& command) {
 // short. A runner that leaves mid-write (a logout, a shutdown) closes the pipe's reading end:
 // with SIGPIPE blocked, fastboot's next line fails instead of ending it before the write is done.
 const platform::ChildOptions kFastbootStart{
-    .stdinFromNull = true, .closed = {}, .ownGroup = true, .sigpipeBlocked = true};
+    .stdinFromNull = true, .closed = {}, .ownGroup = true, .sigpipeBlocked = true,
+    .channel = std::nullopt};
 
 }  // namespace
 

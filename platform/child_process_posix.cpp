@@ -44,7 +44,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const ChildOptions& options)
     : m_ownGroup(options.ownGroup) {
     int fds[2];
-    if (argv.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
+    if (options.channel) {
+        fds[0] = (*options.channel)[0];
+        fds[1] = (*options.channel)[1];
+    } else if (pipe2(fds, O_CLOEXEC) != 0) {
+        return;
+    }
+    if (argv.empty()) {
+        close(fds[0]);
+        close(fds[1]);
+        return;
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -23,6 +24,9 @@ struct ChildOptions {
     // The child starts with SIGPIPE blocked: a write to a pipe whose reader has gone fails
     // instead of ending it half-way.
     bool sigpipeBlocked = false;
+    // The two ends the output takes instead of a fresh pipe, both given over here: the one
+    // read here, then the one the child writes to (a pseudo-terminal's sides).
+    std::optional<std::array<int, 2>> channel;
 };
 
 // When a wait gives up; none: it waits as long as it takes.

@@ -88,7 +88,9 @@ TEST(BenchPortsTest, DevicesInOtherPortsAreTakenAtOnce) {
     ports.Ended("usb:1-1", Ending::kCompleted, now);
     EXPECT_EQ(ports.Listing({"usb:1-1", "usb:1-2"}, now + 1s).taken,
               std::vector<std::string>{"usb:1-2"});
-    EXPECT_EQ(ports.Held(), (std::vector<std::string>{"usb:1-1", "usb:1-2"}));
+    // Both stay held: the new device is running, the completed one's port follows its rule.
+    EXPECT_TRUE(ports.InUse("usb:1-2"));
+    EXPECT_TRUE(ports.Listing({"usb:1-1", "usb:1-2"}, now + 2s).taken.empty());
 }
 
 // ---- sound ----------------------------------------------------------------------------

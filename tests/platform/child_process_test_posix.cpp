@@ -24,7 +24,8 @@ ChildOptions Options(bool stdinFromNull, std::vector<int> closed, bool ownGroup,
     return ChildOptions{.stdinFromNull = stdinFromNull,
                         .closed = std::move(closed),
                         .ownGroup = ownGroup,
-                        .sigpipeBlocked = sigpipeBlocked};
+                        .sigpipeBlocked = sigpipeBlocked,
+                        .channel = std::nullopt};
 }
 
 struct Ended {

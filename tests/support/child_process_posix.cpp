@@ -2,27 +2,64 @@
 #include "tests/support/child_process_posix.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "platform/process_table_posix.h"
 
 namespace testing_support {
+namespace {
+
+// A pseudo-terminal: its master side, read here, then the side the child writes to.
+std::optional<std::array<int, 2>> OpenTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[64];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
+        if (master >= 0) close(master);
+        return std::nullopt;
+    }
+    const int side = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (side >= 0) return std::array<int, 2>{master, side};
+    close(master);
+    return std::nullopt;
+}
+
+}  // namespace
 
 Child::Child(const std::vector<std::string>& args, const ChildOptions& options)
     : m_before(LiveChildrenOf(getpid())) {
     // Whatever a child leaves running comes to this process, which then ends it.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (args.empty()) return;
-    m_child.emplace(args.front(), args,
-                    platform::ChildOptions{.stdinFromNull = false,
-                                           .closed = options.closed,
-                                           .ownGroup = options.ownGroup,
-                                           .sigpipeBlocked = false});
+    const std::optional<std::array<int, 2>> terminal =
+        options.terminalColumns > 0 ? OpenTerminal() : std::nullopt;
+    if (options.terminalColumns > 0 && !terminal) return;
+    if (terminal) m_terminal = (*terminal)[0];
+    const platform::ChildOptions start{.stdinFromNull = false,
+                                       .closed = options.closed,
+                                       .ownGroup = options.ownGroup,
+                                       .sigpipeBlocked = false,
+                                       .channel = terminal};
+    m_child.emplace(args.front(), args, start);
+    ResizeTerminal(options.terminalColumns, options.terminalRows);
+}
+
+void Child::ResizeTerminal(int columns, int rows) const {
+    if (m_terminal < 0) return;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(m_terminal, TIOCSWINSZ, &size);
 }
 
 Child::~Child() {

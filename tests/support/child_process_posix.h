@@ -25,6 +25,10 @@ struct ChildOptions {
     bool ownGroup = false;
     // Standard descriptors (0, 1, 2) the child starts without.
     std::vector<int> closed;
+    // Columns and rows of a pseudo-terminal that stdout and stderr go to instead of a pipe,
+    // as in a terminal window; none when zero.
+    int terminalColumns = 0;
+    int terminalRows = 0;
 };
 
 // A child started without a shell, stdout and stderr on one pipe. When it goes, it ends the
@@ -46,6 +50,8 @@ class Child {
     const std::string& Output() const { return m_output; }
     // Sends signal to the child's process group, as a terminal sends its Ctrl-C.
     void SignalGroup(int signal) const;
+    // The child's pseudo-terminal takes this size, as a terminal window resized.
+    void ResizeTerminal(int columns, int rows) const;
     // Reads the output to its end and waits for the child's exit. A child still running when
     // limit has passed is killed: status -1, and the output says so.
     ChildOutcome Finish(std::chrono::milliseconds limit = kWaitLimit);
@@ -61,6 +67,7 @@ class Child {
     void KillLeftovers();
 
     std::optional<platform::ChildProcess> m_child;  // none once killed at a limit
+    int m_terminal = -1;  // the pseudo-terminal's side that m_child reads, if it has one
     std::string m_output;
     int m_status = -1;
     std::vector<pid_t> m_before;  // this process's children when the child started
