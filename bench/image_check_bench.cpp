@@ -1,9 +1,12 @@
 // Benchmark: the image check over a 1 GiB image set against `openssl dgst -sha256` over the
-// same files one after another, measured side by side in one run, the page cache warm for both.
-// The figures: each one's time, throughput, the ratio (the check's time over openssl's; at most
-// 1 is the aim) and the load average while measuring, since the machine is shared.
+// same files one after another, and against hashing its largest file alone on one thread,
+// measured side by side in one run, the page cache warm for all. The figures: each one's time,
+// throughput, the ratios (the check's time over openssl's, at most 1 the aim; over the largest
+// file's alone, at most 1.15, since the other files are read beside it) and the load average
+// while measuring, since the machine is shared.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +16,8 @@
 
 #include "fastboot/images.h"
 #include "platform/program_file.h"
+#include "platform/read_file.h"
+#include "platform/sha256.h"
 #include "recovery/image_verification.h"
 #include "tests/support/child_process_posix.h"
 
@@ -74,6 +79,19 @@ bool MakeImageSet() {
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
+// The file hashed on this thread alone, as the check reads one; any read from 64 KiB up hashes as
+// fast. Negative when it could not be read.
+double SecondsToHash(const std::string& path) {
+    const auto start = Clock::now();
+    platform::FileReader file(path);
+    std::vector<char> buffer(64 * 1024);
+    platform::Sha256 sha;
+    const bool bRead = platform::ReadToEnd(
+        file, buffer, [&](const char* pData, std::size_t nSize) { sha.Update(pData, nSize); });
+    if (!bRead || !sha.Finish()) return -1;
+    return Seconds(Clock::now() - start);
+}
+
 double LoadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
@@ -94,36 +112,48 @@ void BM_ImageCheckAgainstOpensslDgst(benchmark::State& state) {
         return;
     }
 
+    const std::string largest = ImagePaths()[static_cast<std::size_t>(
+        std::max_element(kSizesMiB.begin(), kSizesMiB.end()) - kSizesMiB.begin())];
+
     double checkSeconds = 0;
     double opensslSeconds = 0;
+    double largestSeconds = 0;
     double load = 0;
     int round = 0;
     for (auto _ : state) {
-        // Alternating which goes first, so neither always follows the other.
+        // Taking turns at going first, so none always follows another.
         double check = 0;
         double dgst = 0;
-        for (int turn = 0; turn < 2; ++turn) {
+        double alone = 0;
+        for (int turn = 0; turn < 3; ++turn) {
             const auto start = Clock::now();
-            if ((turn + round) % 2 == 0) {
+            const int which = (turn + round) % 3;
+            if (which == 0) {
                 const recovery::ImageReport report = recovery::VerifyImages(Root());
                 check = Seconds(Clock::now() - start);
                 if (!report.problems.empty()) state.SkipWithError("the set stopped verifying");
-            } else {
+            } else if (which == 1) {
                 const testing_support::ChildOutcome outcome = testing_support::RunChild(openssl);
                 dgst = Seconds(Clock::now() - start);
                 if (outcome.status != 0) state.SkipWithError("openssl failed");
+            } else {
+                alone = SecondsToHash(largest);
+                if (alone < 0) state.SkipWithError("the largest file could not be hashed");
             }
         }
         state.SetIterationTime(check);
         checkSeconds += check;
         opensslSeconds += dgst;
+        largestSeconds += alone;
         load += LoadAverage();
         ++round;
     }
     const double gib = 1024.0 * kMiB / (1024.0 * 1024 * 1024);
     state.counters["check_s"] = checkSeconds / round;
     state.counters["openssl_s"] = opensslSeconds / round;
+    state.counters["largest_s"] = largestSeconds / round;
     state.counters["ratio"] = checkSeconds / opensslSeconds;
+    state.counters["ratio_largest"] = checkSeconds / largestSeconds;
     state.counters["check_GiBps"] = gib * round / checkSeconds;
     state.counters["openssl_GiBps"] = gib * round / opensslSeconds;
     state.counters["load1"] = load / round;

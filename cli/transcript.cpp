@@ -8,29 +8,14 @@
 
 #include "cli/transcript_file.h"
 #include "platform/console.h"
+#include "platform/utc_stamp.h"
 #include "version.h"
 
 namespace cli {
 namespace {
 
-// "2026-12-16 05:10:00.123" in UTC, which needs no time zone data on any platform.
 std::string Stamp(bool withDate) {
-    using namespace std::chrono;
-    const auto now = floor<milliseconds>(system_clock::now());
-    const auto day = floor<days>(now);
-    const year_month_day date{day};
-    const hh_mm_ss<milliseconds> time{now - day};
-    std::ostringstream out;
-    out << std::setfill('0');
-    if (withDate) {
-        out << static_cast<int>(date.year()) << '-' << std::setw(2)
-            << static_cast<unsigned>(date.month()) << '-' << std::setw(2)
-            << static_cast<unsigned>(date.day()) << ' ';
-    }
-    out << std::setw(2) << time.hours().count() << ':' << std::setw(2) << time.minutes().count()
-        << ':' << std::setw(2) << time.seconds().count() << '.' << std::setw(3)
-        << time.subseconds().count();
-    return out.str();
+    return platform::UtcStamp(std::chrono::system_clock::now(), withDate);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// SHA-256 through the system's library: libcrypto on Linux, CNG on Windows.
+// SHA-256 through the system's library: libgcrypt on Linux, CNG on Windows.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,8 @@ class VerifiedImages {
     void Keep(std::map<std::string, VerifiedImage> images);
     bool StillVerified(const char* pszImage);
     bool UnchangedByItsStep(const char* pszImage);
+    // Those no longer verified, as manifests name them, in the run's order.
+    std::vector<std::string> Changed();
     void Clear();
 
   private:
@@ -34,6 +37,8 @@ class FolderImageCheck final : public ui::ImageCheck {
     explicit FolderImageCheck(std::string workFolder = ".") : m_workFolder(std::move(workFolder)) {}
     bool HasManifest() override;
     std::vector<std::string> Problems() override;
+    std::string Underway() override;
+    std::string Passed() override { return {}; }
     bool StillVerified(const char* pszImage) override { return m_verified.StillVerified(pszImage); }
     bool UnchangedByItsStep(const char* pszImage) override {
         return m_verified.UnchangedByItsStep(pszImage);
@@ -51,12 +56,16 @@ class FolderImageCheck final : public ui::ImageCheck {
 };
 
 // Answers every run with one report: the service bench verifies the images once for all its
-// devices, and holds them to that for the whole session.
+// devices, and holds them to that for the whole session. Each run begins with what changed
+// since, and says when the images were checked.
 class SettledImageCheck final : public ui::ImageCheck {
   public:
-    explicit SettledImageCheck(ImageReport report);
+    explicit SettledImageCheck(ImageReport report, std::chrono::system_clock::time_point checkedAt =
+                                                       std::chrono::system_clock::now());
     bool HasManifest() override { return m_report.hasManifest; }
     std::vector<std::string> Problems() override;
+    std::string Underway() override { return {}; }
+    std::string Passed() override;
     bool StillVerified(const char* pszImage) override { return m_verified.StillVerified(pszImage); }
     bool UnchangedByItsStep(const char* pszImage) override {
         return m_verified.UnchangedByItsStep(pszImage);
@@ -66,6 +75,7 @@ class SettledImageCheck final : public ui::ImageCheck {
 
   private:
     const ImageReport m_report;
+    const std::chrono::system_clock::time_point m_checkedAt;
     VerifiedImages m_verified;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fastboot/images.h"
+#include "recovery/image_verification.h"
 #include "recovery/sound_cues.h"
 
 namespace recovery {
@@ -14,9 +15,14 @@ bool ImagesPass(ui::RunState& state) {
     if (!images) return true;
     const bool bManifest = images->HasManifest();
     // Shown, not logged: once the images pass, the run's log is the same as without the check.
-    state.ShowText(kCheckingImages);
+    if (const std::string underway = images->Underway(); !underway.empty()) {
+        state.ShowText(underway);
+    }
     const std::vector<std::string> problems = images->Problems();
     if (problems.empty()) {
+        if (const std::string passed = images->Passed(); !passed.empty()) {
+            state.ShowText(passed);
+        }
         if (!bManifest) state.ShowText(kNoManifest);
         return true;
     }
@@ -34,7 +40,7 @@ std::string ImageChanged(ui::RunState& state, const char* pszImage, bool bAfterS
     const bool bSame = bAfterStep ? images->UnchangedByItsStep(pszImage)
                                   : images->StillVerified(pszImage);
     if (bSame) return {};
-    return "fastboot_images/" + fastboot::SlashedImageName(pszImage) + kChangedSinceChecked;
+    return Describe({ImageProblem::Kind::kChanged, fastboot::SlashedImageName(pszImage), ""});
 }
 
 }  // namespace recovery

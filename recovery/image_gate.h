@@ -13,12 +13,12 @@ inline constexpr const char* kImagesNotVerified =
 
 inline constexpr const char* kNoManifest =
     "The images are not verified: there is no fastboot_images/SHA256SUMS to check them against.";
-inline constexpr const char* kChangedSinceChecked = " changed since it was checked";
 
 // True when the run may go on: all nine images match their manifest or, without one, are
-// there and not empty, which is then shown once, after the check's notice (kNoManifest). Otherwise the fail cue
-// plays and the log names each problem, then kImagesNotVerified; the run must then end
-// without sending anything to the device.
+// there and not empty. The check's own words are shown while it works and once the images
+// passed, then, without a manifest, kNoManifest. Otherwise the fail cue plays and the log names
+// each problem, then kImagesNotVerified; the run must then end without sending anything to the
+// device.
 bool ImagesPass(ui::RunState& state);
 
 // Empty while pszImage is what the check verified, asked just before its step (bAfterStep

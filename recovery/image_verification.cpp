@@ -20,8 +20,9 @@ using Kind = ImageProblem::Kind;
 using platform::FileReader;
 
 constexpr const char* kImagesDir = "fastboot_images";
-// Large reads keep the hashing, not the calls, the work.
-constexpr std::size_t kReadSize = 1 << 20;
+// Each hashing thread holds one buffer; reads of 64 KiB hash as fast as larger ones, the calls
+// a small part of the work still.
+constexpr std::size_t kReadSize = 1 << 16;
 constexpr std::size_t kManifestReadSize = 1 << 16;
 
 struct FileDigest {
@@ -296,6 +297,8 @@ std::string Describe(const ImageProblem& problem) {
             return Shown(problem.name) + " is empty";
         case Kind::kMismatch:
             return Shown(problem.name) + " does not match its SHA-256 in " + manifest;
+        case Kind::kChanged:
+            return Shown(problem.name) + " changed since it was checked";
     }
     return {};
 }

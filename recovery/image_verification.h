@@ -20,7 +20,8 @@ struct ImageProblem {
         kMissing,
         kUnreadable,
         kEmpty,
-        kMismatch
+        kMismatch,
+        kChanged  // since a check verified it
     };
     Kind kind;
     std::string name;    // the image inside fastboot_images/ ("bl/bl1.bin"); empty for the manifest

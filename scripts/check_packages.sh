@@ -185,7 +185,7 @@ check "deb: depends on the shared libraries it links" \
 check "deb: depends on Qt's widgets and libcanberra" \
     eval 'has "$depends" "libqt6widgets6 (>=" && has "$depends" "libcanberra0 (>="'
 check "deb: links no GUI toolkit into the sound" lacks "$depends" 'libcanberra-gtk'
-check "deb: depends on libcrypto for the images' SHA-256" has "$depends" 'libssl3 (>='
+check "deb: depends on libgcrypt for the images' SHA-256" has "$depends" 'libgcrypt20 (>='
 check "deb: recommends pkexec for Install Driver and Qt's Wayland plugin" \
     test "$(field Recommends)" = "pkexec, qt6-wayland"
 root=$scratch/deb

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ python3 file googletest libgtest-dev libgmock-dev libbenchmark-dev
-    dpkg-dev lintian zip unzip libcli11-dev libcanberra-dev libasound2-dev libssl-dev openssl
+    dpkg-dev lintian zip unzip libcli11-dev libcanberra-dev libasound2-dev libgcrypt20-dev openssl
     qt6-base-dev qt6-wayland fonts-dejavu-core desktop-file-utils libsystemd-dev dbus python3-dbusmock
     xvfb xauth xdotool libxcb1-dev ccache)
 if [ "${1:-}" != "--native" ]; then

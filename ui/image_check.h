@@ -16,6 +16,10 @@ class ImageCheck {
     // file, readable and not empty: each problem as one line of plain words, none when all
     // pass. Blocks for as long as the images take to read.
     virtual std::vector<std::string> Problems() = 0;
+    // What the log shows while Problems() works, and once the images passed: either may be
+    // empty.
+    virtual std::string Underway() = 0;
+    virtual std::string Passed() = 0;
     // Just before the step that sends pszImage (as fastboot's commands name it, "bl\\bl1.bin"):
     // false when it is no longer what the check verified. A file that changed since is read
     // again and still passes when it matches. True for an image that nothing verified.

@@ -1,10 +1,12 @@
 // The runner checks the images against fastboot_images/SHA256SUMS before it sends anything: the
 // demo folder's manifest, a mismatch in bl/bl1.bin, a folder without a manifest, --check and
-// the service bench, each against the simulator.
+// the service bench, whose devices are each held to its one check, each against the simulator.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/cli/cli_calls_posix.h"
@@ -17,6 +19,8 @@
 namespace {
 
 using testing_support::EndsWith;
+using testing_support::FileText;
+using testing_support::InOrder;
 using testing_support::kAllCalls;
 using testing_support::RunCli;
 using testing_support::UserFolderCopy;
@@ -217,6 +221,114 @@ TEST(CliImagesTest, BenchReadsTheImagesOnceForAllItsDevices) {
                          "Summary: 2 completed, 0 failed.\nCompleted (2):\n  usb:1-1\n"
                          "  usb:1-2\n"))
         << outcome.output;
+}
+
+const char* const kBenchChecked = "The images were checked at ";
+const char* const kBenchUnchanged = " UTC and were unchanged when this run began.";
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The calls of the simulator's log that name path.
+std::string CallsOf(const std::string& log, const std::string& path) {
+    std::istringstream lines(log);
+    std::string calls;
+    for (std::string line; std::getline(lines, line);) {
+        if (Has(line, " -s " + path + " ")) calls += line + "\n";
+    }
+    return calls;
+}
+
+std::string TranscriptOf(const UserFolderCopy& folder, const std::string& path) {
+    return FileText(folder.Root() / "logs" / ("usb_" + path.substr(4) + ".log"));
+}
+
+// "2026-12-20 00:49:11.123", as the transcripts' headings give the time.
+bool IsStamp(const std::string& text) {
+    const std::string form = "dddd-dd-dd dd:dd:dd.ddd";
+    if (text.size() != form.size()) return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                           : text[i] != form[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bench checks the images once, before its first device: each device's transcript says
+// when, and that they were unchanged when its run began, and nothing claims a check of its own.
+TEST(CliImagesTest, BenchTranscriptsSayWhenTheImagesWereCheckedForEveryDevice) {
+    UserFolderCopy folder("images-bench-when");
+    folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
+    const Outcome outcome = RunCli({"--all", "--wait", "1", "--log", "logs"});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("Checking the images...\n", 0), 0u) << outcome.output;
+    EXPECT_EQ(outcome.output.find("Checking the images...", 1), std::string::npos)
+        << "only the session checks: " << outcome.output;
+    std::string checkedAt;
+    for (const std::string path : {"usb:1-1", "usb:1-2"}) {
+        const std::string transcript = TranscriptOf(folder, path);
+        EXPECT_FALSE(Has(transcript, "Checking the images...")) << transcript;
+        const std::size_t at = transcript.find("| " + std::string(kBenchChecked));
+        ASSERT_NE(at, std::string::npos) << transcript;
+        const std::size_t from = at + 2 + std::string(kBenchChecked).size();
+        const std::size_t end = transcript.find(kBenchUnchanged, from);
+        ASSERT_NE(end, std::string::npos) << transcript;
+        const std::string stamp = transcript.substr(from, end - from);
+        EXPECT_TRUE(IsStamp(stamp)) << stamp;
+        // One check for the session, made before this device's transcript began.
+        if (checkedAt.empty()) checkedAt = stamp;
+        EXPECT_EQ(stamp, checkedAt);
+        const std::size_t heading = transcript.find(", ") + 2;
+        EXPECT_LE(stamp, transcript.substr(heading, stamp.size())) << transcript;
+        EXPECT_TRUE(InOrder(transcript, {stamp + kBenchUnchanged + "\n",
+                                         "| Please connect a Tavik QM in fastboot mode.\n"}))
+            << transcript;
+        EXPECT_TRUE(
+            Has(outcome.output, path + ": " + kBenchChecked + stamp + kBenchUnchanged + "\n"))
+            << outcome.output;
+    }
+}
+
+// The session's check holds for every device: after the first one completed, r58-system.img is
+// replaced. The device plugged in next gets nothing at all, its run refused as it begins; the
+// one whose run began before is held to the check at that image's step.
+TEST(CliImagesTest, BenchDevicesAfterAnImageWasReplacedGetNothingOfTheReplacement) {
+    UserFolderCopy folder("images-bench-replaced");
+    // usb:1-3 waits in its first reboot until the test lets it go, so that the session goes on.
+    const std::string devices =
+        "device usb:1-1\nreboot-absent 0\ndevice usb:1-3\nreboot-absent 0\nhang reboot 0\n"
+        "device usb:1-2\nreboot-absent 0\n";
+    folder.Scenario(devices + "absent 1000000\n");
+    testing_support::RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    testing_support::Child cli({"./tavik-recovery-cli", "--all", "--wait", "1", "--log", "logs"});
+    ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.\n")) << cli.Output();
+    std::ofstream("fastboot_images/r58-system.img.new", std::ios::binary) << "another version";
+    std::filesystem::rename("fastboot_images/r58-system.img.new", "fastboot_images/r58-system.img");
+    folder.ReplaceScenario(devices);
+    ASSERT_TRUE(cli.ReadUntil("usb:1-2: Error : ")) << cli.Output();
+    holds.Open();
+    const Outcome outcome = cli.Finish();
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+
+    const std::string calls = folder.CallLog();
+    EXPECT_EQ(CallsOf(calls, "usb:1-2"), "") << calls;
+    EXPECT_FALSE(Has(CallsOf(calls, "usb:1-3"), " flash system ")) << calls;
+    EXPECT_TRUE(Has(CallsOf(calls, "usb:1-1"), " flash system ")) << calls;
+    const std::string changed = "fastboot_images/r58-system.img changed since it was checked\n";
+    EXPECT_TRUE(
+        InOrder(TranscriptOf(folder, "usb:1-2"), {"| " + changed, "| " + kNotVerified + "\n"}))
+        << TranscriptOf(folder, "usb:1-2");
+    EXPECT_FALSE(Has(TranscriptOf(folder, "usb:1-2"), kBenchChecked));
+    EXPECT_TRUE(InOrder(TranscriptOf(folder, "usb:1-3"),
+                        {std::string(kBenchUnchanged), "| [8 of 10] Flashing system",
+                         "| " + changed, "| Error : Flashing failed.\n"}))
+        << TranscriptOf(folder, "usb:1-3");
+    EXPECT_TRUE(Has(outcome.output, "Summary: 1 completed, 2 failed.\nCompleted (1):\n  usb:1-1\n"))
+        << outcome.output;
+    EXPECT_TRUE(Has(outcome.output, "\n  usb:1-2: failed\n")) << outcome.output;
 }
 
 }  // namespace

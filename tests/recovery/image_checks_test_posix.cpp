@@ -95,4 +95,21 @@ TEST(VerifiedImageStepTest, TheBenchsOneCheckHoldsForEveryRun) {
     EXPECT_FALSE(check.StillVerified("r58-system.img"));
 }
 
+// A run that begins after an image changed fails at once, naming each one that no longer
+// matches; one merely written again with the same bytes still passes.
+TEST(VerifiedImageStepTest, TheBenchsRunsBeginWithWhatChangedSinceTheCheck) {
+    ImageFolder folder("checks-settled-changed");
+    folder.Manifest(ImageFolder::AllLines());
+    recovery::SettledImageCheck check(recovery::VerifyImages(folder.Folder(), true));
+    Rewrite(folder, "r58-system.img", Content("r58-system.img"));
+    EXPECT_EQ(check.Problems(), std::vector<std::string>{});
+    Replace(folder, "r58-system.img", "another version");
+    Rewrite(folder, "bl/bl1.bin", "another version");
+    EXPECT_EQ(check.Problems(),
+              (std::vector<std::string>{"fastboot_images/bl/bl1.bin changed since it was checked",
+                                        "fastboot_images/r58-system.img changed since it was "
+                                        "checked"}));
+    EXPECT_FALSE(check.Failed()) << "the session's own check passed";
+}
+
 }  // namespace

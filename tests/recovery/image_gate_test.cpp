@@ -44,7 +44,11 @@ class ScriptedImageCheck final : public ui::ImageCheck {
         asked.push_back(std::string("after ") + pszImage);
         return changedDuring != pszImage;
     }
+    std::string Underway() override { return underway; }
+    std::string Passed() override { return passed; }
     void RunEnded() override { ++nRunEnds; }
+    std::string underway = recovery::kCheckingImages;
+    std::string passed;
     std::vector<std::string> asked;
     std::string changedBefore;  // the image that changed before its step
     std::string changedDuring;  // the image that changed during its step
@@ -199,6 +203,34 @@ TEST_F(ImageGateRunTest, ImagesThatPassLeaveTheRunAsItWasAfterTheirNotice) {
     EXPECT_EQ(check->nChecks, 1);
     EXPECT_EQ(shownWhileChecking, "Checking the images...");
     EXPECT_EQ(window->Text(), CompletedLog()) << "the notice never enters the log";
+}
+
+// A check made before the run (the bench's) shows nothing while it looks over what changed, and
+// says once they passed what it has to say; the log is the same as ever.
+TEST_F(ImageGateRunTest, ACheckMadeBeforeTheRunShowsItsWordsOnceTheImagesPassed) {
+    std::vector<std::string> expected = TodaysRun();
+    const auto prompt = std::find(expected.begin(), expected.end(),
+                                  "text:Please connect a Tavik QM in fastboot mode.");
+    ASSERT_NE(prompt, expected.end());
+    const std::string passed = "The images were checked at 2026-12-20 00:49:11.123 UTC.";
+    expected.insert(prompt, "text:" + passed);
+
+    auto check = std::make_shared<ScriptedImageCheck>(true, std::vector<std::string>{});
+    check->underway.clear();
+    check->passed = passed;
+    EXPECT_EQ(RunWith(check), expected);
+    EXPECT_EQ(check->nChecks, 1);
+    EXPECT_EQ(window->Text(), CompletedLog()) << "the words never enter the log";
+
+    // Without a manifest, the note that nothing verified them follows.
+    auto unverified = std::make_shared<ScriptedImageCheck>(false, std::vector<std::string>{});
+    unverified->underway.clear();
+    unverified->passed = passed;
+    const std::vector<std::string> events = RunWith(unverified);
+    const auto at = std::find(events.begin(), events.end(), "text:" + passed);
+    ASSERT_NE(at, events.end());
+    ASSERT_NE(at + 1, events.end());
+    EXPECT_EQ(*(at + 1), "text:" + std::string(recovery::kNoManifest));
 }
 
 TEST_F(ImageGateRunTest, ImagesThatFailEndTheRunBeforeAnythingIsSent) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -233,6 +234,43 @@ TEST(ImageChecksTest, SettledCheckAnswersEveryRunWithItsOneVerdict) {
         EXPECT_EQ(check->Problems(), expected);
     }
     EXPECT_TRUE(check->Failed());
+}
+
+// The bench's runs each begin long after the one check: each is told when that was.
+TEST(ImageChecksTest, SettledCheckTellsEachRunWhenItChecked) {
+    using namespace std::chrono;
+    const system_clock::time_point checkedAt =
+        sys_days{year{2026} / 12 / 20} + hours{0} + minutes{49} + seconds{11} + milliseconds{123};
+    ImageFolder folder("checks-settled-when");
+    folder.Manifest(ImageFolder::AllLines());
+    recovery::SettledImageCheck check(recovery::VerifyImages(folder.Folder()), checkedAt);
+    EXPECT_EQ(check.Underway(), "") << "a run reads no image that did not change";
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(check.Problems(), std::vector<std::string>{});
+        EXPECT_EQ(check.Passed(),
+                  "The images were checked at 2026-12-20 00:49:11.123 UTC and were unchanged "
+                  "when this run began.");
+        check.RunEnded();
+    }
+}
+
+TEST(ImageChecksTest, SettledCheckWithoutAManifestSaysOnlyWhenItChecked) {
+    using namespace std::chrono;
+    const system_clock::time_point checkedAt = sys_days{year{2027} / 1 / 2} + hours{23};
+    ImageFolder folder("checks-settled-none");
+    recovery::SettledImageCheck check(recovery::VerifyImages(folder.Folder()), checkedAt);
+    EXPECT_FALSE(check.HasManifest());
+    EXPECT_EQ(check.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(check.Passed(), "The images were checked at 2027-01-02 23:00:00.000 UTC.");
+}
+
+TEST(ImageChecksTest, FolderCheckSaysItIsCheckingAndNothingOnceTheImagesPassed) {
+    ImageFolder folder("checks-folder-words");
+    folder.Manifest(ImageFolder::AllLines());
+    recovery::FolderImageCheck check(folder.Folder());
+    EXPECT_EQ(check.Underway(), "Checking the images...");
+    EXPECT_EQ(check.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(check.Passed(), "");
 }
 
 struct ThreadCase {

@@ -1,12 +1,16 @@
-// The image check on Linux file permissions and on files that are no regular files.
+// The image check on Linux file permissions, on files that are no regular files, and the memory
+// it takes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -97,6 +101,67 @@ TEST(ImageVerificationTest, DeviceInPlaceOfAnImageIsRefusedUnread) {
     EXPECT_EQ(ProblemsBeside(folder, image),
               std::vector<std::string>{
                   "fastboot_images/bl/bl2.bin cannot be read: it is not a regular file"});
+}
+
+// GCC names its sanitizers with macros, clang through __has_feature.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+    false;
+#endif
+
+// A field of Linux's /proc/self/status in kB, -1 when it is not there.
+long StatusKilobytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    }
+    return -1;
+}
+
+// The runner's peak memory is mostly its libraries' pages: what the check adds, with the
+// digest library's first use, its threads (as many as this machine gives, up to one a file) and
+// their buffers, must stay small beside them.
+TEST(ImageVerificationTest, CheckOfLargeImagesAddsLittleToThePeakMemory) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the sanitizers' allocators and shadow memory are no measure of the "
+                        "runner's";
+    }
+    // The peak from a given moment on, where Linux lets a process set it back.
+    const auto resetPeak = [] {
+        return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+    };
+    if (!resetPeak()) GTEST_SKIP() << "this system lets no process set its peak memory back";
+    constexpr long kMostKilobytes = 2048;
+    // Images larger than any read, of one size so that each gets a thread of its own. The
+    // process that measures makes them too, as it runs the test up to its statement, and the
+    // folder is removed once it has ended.
+    ImageFolder folder("verify-memory");
+    const std::string image(4 << 20, 'i');
+    std::string manifest;
+    for (const std::string& name : ImageFolder::Names()) {
+        folder.Write(name, image);
+        // No digest matches, but each image is read to its end all the same.
+        manifest += std::string(64, '0') + "  " + name + "\n";
+    }
+    folder.Manifest(manifest);
+    // A fresh process, where nothing has hashed yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!resetPeak()) std::_Exit(2);
+            const long nBefore = StatusKilobytes("VmRSS");
+            const recovery::ImageReport report = recovery::VerifyImages(folder.Folder());
+            const long nAdded = StatusKilobytes("VmHWM") - nBefore;
+            std::fprintf(stderr, "the check added %ld kB to the peak, %zu problems\n", nAdded,
+                         report.problems.size());
+            std::_Exit(nBefore > 0 && nAdded <= kMostKilobytes && report.problems.size() == 9 ? 0
+                                                                                              : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
