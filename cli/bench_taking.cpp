@@ -17,27 +17,29 @@ namespace {
 
 const char* const kFastbootMode = "fastboot";
 
-const char* const kNoUsbPath =
+// Why a device is not flashed: what is said when it appears, and what the summary says, with
+// what to do.
+struct Reason {
+    const char* said;
+    const char* ending;
+};
+const Reason kNoUsbPath = {
     "A Tavik QM is listed without a USB path, so --all cannot select it: this fastboot lists "
-    "no USB paths. Recover it on its own, without --all.";
-const char* const kNoPermission =
+    "no USB paths. Recover it on its own, without --all.",
+    "a Tavik QM listed without a USB path, so not flashed; recover it on its own, without --all"};
+const Reason kNoPermission = {
     "A device is listed as \"no permissions\": this user may not open it, so it is left "
-    "alone. tavik-recovery-cli --install-udev-rule lets the user at the seat open it.";
-const char* const kCameBack = "completed; back in fastboot mode, not flashed again";
-const char* const kBackLine =
+    "alone. tavik-recovery-cli --install-udev-rule lets the user at the seat open it.",
+    "listed as \"no permissions\": this user may not open it, so not flashed; run "
+    "tavik-recovery-cli --install-udev-rule, plug it in again and recover it"};
+// Said on its port's line.
+const Reason kBack = {
     "A device is in fastboot mode again within 10 seconds of the completed run: not flashed. "
-    "Unplug it and plug it in again 10 seconds later to have it recovered.";
-
-// What the summary says of a device that was not flashed, with what to do.
-const char* const kBackEnding =
+    "Unplug it and plug it in again 10 seconds later to have it recovered.",
     "in fastboot mode again within 10 seconds of the completed run, so not flashed: the "
     "completed device back (its system did not start), or another one plugged in too soon; "
-    "unplug it and plug it in again 10 seconds later to have it recovered";
-const char* const kNoPermissionEnding =
-    "listed as \"no permissions\": this user may not open it, so not flashed; run "
-    "tavik-recovery-cli --install-udev-rule, plug it in again and recover it";
-const char* const kNoUsbPathEnding =
-    "a Tavik QM listed without a USB path, so not flashed; recover it on its own, without --all";
+    "unplug it and plug it in again 10 seconds later to have it recovered"};
+const char* const kCameBack = "completed; back in fastboot mode, not flashed again";
 
 void Start(BenchSession& session, const std::string& path) {
     session.board.Taken(path);
@@ -70,7 +72,7 @@ void Present(BenchSession& session, const std::map<std::string, LeftAlone>& alon
             session.view.Note(why.note);
             continue;
         }
-        session.view.DeviceLine(path, kBackLine);
+        session.view.DeviceLine(path, kBack.said);
     }
 }
 
@@ -84,8 +86,8 @@ SortedListing SortListing(const CString& text, const BenchPorts& ports) {
         // device while udev applies the rules, say.
         if (!path.empty() && ports.InUse(path)) continue;
         if (!device.accessible) {
-            sorted.alone[path] = {(path.empty() ? "" : path + ": ") + kNoPermission,
-                                  kNoPermissionEnding};
+            sorted.alone[path] = {(path.empty() ? "" : path + ": ") + kNoPermission.said,
+                                  kNoPermission.ending};
             continue;
         }
         if (!(fastboot::CleanDeviceList(device.serial.c_str()) ==
@@ -93,7 +95,7 @@ SortedListing SortListing(const CString& text, const BenchPorts& ports) {
             continue;
         }
         if (path.empty()) {
-            sorted.alone[path] = {kNoUsbPath, kNoUsbPathEnding};
+            sorted.alone[path] = {kNoUsbPath.said, kNoUsbPath.ending};
         } else if (device.state != kFastbootMode) {
             sorted.alone[path] = {
                 path + ": a Tavik QM listed as \"" + device.state +
@@ -133,7 +135,7 @@ void TakeListed(BenchSession& session, const BenchListing::Listing& listing) {
     }
     SortedListing sorted = SortListing(listing.text, session.ports);
     const BenchPorts::Seen seen = session.ports.Listing(sorted.inFastbootMode, listing.taken);
-    for (const std::string& path : seen.back) sorted.alone[path] = {"", kBackEnding};
+    for (const std::string& path : seen.back) sorted.alone[path] = {"", kBack.ending};
     for (const std::string& path : seen.taken) {
         // A device left alone there is recovered after all.
         if (const auto it = session.present.find(path); it != session.present.end()) {

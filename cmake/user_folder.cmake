@@ -36,3 +36,14 @@ function(tavik_user_folder dir)
     endwhile()
     add_custom_target(user_folder ALL DEPENDS ${outputs})
 endfunction()
+
+# tavik_user_folder_copy(<target> <scratch>): lets the test program <target> work in copies of
+# the user folder (tests/cli/user_folder_copy.h), made under <scratch> in its build folder.
+function(tavik_user_folder_copy target scratch)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/cli/user_folder_copy.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE
+        TAVIK_USER_FOLDER="${CMAKE_BINARY_DIR}/user-folder"
+        TAVIK_SCRATCH_DIR="${CMAKE_CURRENT_BINARY_DIR}/${scratch}")
+    add_dependencies(${target} user_folder)
+endfunction()

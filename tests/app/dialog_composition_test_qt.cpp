@@ -23,6 +23,7 @@
 #include "platform/sound.h"
 #include "recovery/image_checks.h"
 #include "recovery/recovery_sequence.h"
+#include "tests/app/start_button_qt.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/qt_events.h"
@@ -32,13 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QPushButton* StartOf(const QDialog& dlg) {
-    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
-        if (button->text() == "START") return button;
-    }
-    return nullptr;
-}
+using testing_support::StartOf;
 
 std::vector<fs::path> FilesIn(const fs::path& folder) {
     std::vector<fs::path> files;

@@ -21,7 +21,9 @@
 #include "app/dialog_composition.h"
 #include "app/run_transcripts.h"
 #include "app/session_end_qt.h"
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/app/claimed_start_qt.h"
+#include "tests/app/start_button_qt.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
@@ -31,8 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Child;
+using testing_support::ExpectStartRefused;
 using testing_support::FileText;
-using testing_support::RecordPipe;
+using testing_support::StalledRun;
+using testing_support::StartOf;
 using testing_support::UserFolderCopy;
 
 // Set for the dialog's own process: where it keeps each text its log box shows, the last one
@@ -43,13 +47,6 @@ constexpr const char* kStateEnv = "TAVIK_DIALOG_STATE";
 const std::string kLeftInFastboot =
     " during [6 of 10] Flashing kernel, which fastboot finishes on its own. The device is then "
     "left in fastboot mode; run the recovery again.";
-
-QPushButton* StartOf(const QDialog& dlg) {
-    for (QPushButton* button : dlg.findChildren<QPushButton*>()) {
-        if (button->text() == "START") return button;
-    }
-    return nullptr;
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -136,13 +133,9 @@ class DialogEndingSignalTest : public ::testing::TestWithParam<EndingSignalCase>
 
 TEST_P(DialogEndingSignalTest, SaysWhereTheDeviceWasLeftAndLeavesFastbootAtItsWrite) {
     BE_THE_RECOVERING_DIALOG_IF_ASKED();
-    UserFolderCopy folder(std::string("dialog-ending-") + GetParam().name);
-    folder.Scenario("hang kernel 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
-    RecoveringDialog dialog(folder);
-    ASSERT_TRUE(calls.WaitFor("flash kernel")) << dialog.Process().Output();
+    StalledRun run(std::string("dialog-ending-") + GetParam().name, "hang kernel 0.01\n");
+    RecoveringDialog dialog(run.folder);
+    ASSERT_TRUE(run.calls.WaitFor("flash kernel")) << dialog.Process().Output();
     ASSERT_EQ(kill(dialog.Process().Pid(), GetParam().signal), 0);
     const testing_support::ChildOutcome outcome = dialog.Process().Finish();
     EXPECT_EQ(outcome.status, 130) << outcome.output;
@@ -154,8 +147,8 @@ TEST_P(DialogEndingSignalTest, SaysWhereTheDeviceWasLeftAndLeavesFastbootAtItsWr
     EXPECT_TRUE(EndsWith(LastLine(dialog.Transcript()), " " + ending)) << dialog.Transcript();
 
     // The write goes on without the dialog: its hold is let go of and ends as it would have.
-    holds.Open();
-    EXPECT_TRUE(holds.WaitFor("kernel")) << "fastboot did not finish the write";
+    run.holds.Open();
+    EXPECT_TRUE(run.holds.WaitFor("kernel")) << "fastboot did not finish the write";
     EXPECT_TRUE(dialog.Process().WaitForLeftovers()) << "fastboot did not end on its own";
 }
 
@@ -171,36 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
 // Start starts nothing, and its log box says which program holds the devices, and where.
 TEST(TwoDialogs, TheSecondStartsNothingWhileTheFirstRecoversAndSaysWho) {
     BE_THE_RECOVERING_DIALOG_IF_ASKED();
-    UserFolderCopy folder("two-dialogs");
-    folder.Scenario("hang kernel 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
-    RecoveringDialog first(folder);
-    ASSERT_TRUE(calls.WaitFor("flash kernel")) << first.Process().Output();
+    StalledRun run("two-dialogs", "hang kernel 0.01\n");
+    RecoveringDialog first(run.folder);
+    ASSERT_TRUE(run.calls.WaitFor("flash kernel")) << first.Process().Output();
 
     ui::DialogActions actions =
         app::ComposeDialogActions("tavik-recovery", [](const std::shared_ptr<ui::RunState>&) {});
-    app::RecordEachRun(actions, folder.Root() / "second-state");
+    app::RecordEachRun(actions, run.folder.Root() / "second-state");
     CR58_QN_RecoveryDlg second(std::move(actions));
     second.show();
-    auto* log = second.findChild<QPlainTextEdit*>();
-    QPushButton* start = StartOf(second);
-    ASSERT_TRUE(log && start);
-    const std::string before = calls.Text();
-    QTest::mouseClick(start, Qt::LeftButton);
-    EXPECT_TRUE(start->isEnabled());
-    // The first waits at its kernel write: any line more would be the second's.
-    EXPECT_EQ(calls.Text(), before) << "the second dialog sent a command";
-    EXPECT_EQ(log->toPlainText().toStdString(),
-              "Not started: tavik-recovery in " + folder.Root().string() +
-                  " is recovering on this computer. Every Tavik QM answers to the same serial, "
-                  "so only one recovery at a time may write to one; press Start again once it "
-                  "has ended.");
+    ASSERT_NO_FATAL_FAILURE(ExpectStartRefused(
+        second, run.calls, "tavik-recovery in " + run.folder.Root().string(), "the second dialog"));
 
     ASSERT_EQ(kill(first.Process().Pid(), SIGTERM), 0);
     first.Process().Finish();
-    holds.Open();
+    run.holds.Open();
     EXPECT_TRUE(first.Process().WaitForLeftovers()) << "fastboot did not end on its own";
 }
 

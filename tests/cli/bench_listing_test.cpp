@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,24 @@ class Poll {
     std::future<CString> m_answer;
 };
 
+// A held listing and one device's port on it, its polls on a thread of their own.
+class BenchListingTest : public ::testing::Test {
+  protected:
+    // Starts the device's first poll, with waitLimit for each of its waits.
+    void StartPoll(std::optional<Clock::duration> waitLimit) {
+        port = listing.PortOf(std::make_shared<NoCommands>(), "usb:1-1", waitLimit);
+        poll.emplace(port);
+    }
+
+    const std::shared_ptr<FakeTiming> timing = std::make_shared<FakeTiming>();
+    const std::shared_ptr<FakeConsole> console = std::make_shared<FakeConsole>(timing, true);
+    BenchListing listing{console, timing};
+    const Clock::time_point begun = timing->Now();
+    std::shared_ptr<BenchListing::Port> port;
+    // Last, so that its thread has ended before the port and the listing go.
+    std::optional<Poll> poll;
+};
+
 class BenchListingPaceTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(BenchListingPaceTest, ListingsBeginAtLeastThePaceApartHoweverManyDevicesWait) {
@@ -163,13 +182,8 @@ TEST_P(BenchListingPaceTest, ListingsBeginAtLeastThePaceApartHoweverManyDevicesW
 
 INSTANTIATE_TEST_SUITE_P(Devices, BenchListingPaceTest, ::testing::Values(1, 5, 20));
 
-TEST(BenchListingTest, TheWaitIsGivenUpAtItsLimitWhileAListingIsUnderWay) {
-    auto timing = std::make_shared<FakeTiming>();
-    auto console = std::make_shared<FakeConsole>(timing, true);
-    BenchListing listing(console, timing);
-    const Clock::time_point begun = timing->Now();
-    auto port = listing.PortOf(std::make_shared<NoCommands>(), "usb:1-1", 15s);
-    Poll poll(port);
+TEST_F(BenchListingTest, TheWaitIsGivenUpAtItsLimitWhileAListingIsUnderWay) {
+    StartPoll(15s);
     // The listing begins only for a wait: the poll's wait is under way.
     ASSERT_TRUE(console->WaitForStart(1));
     timing->Set(begun + 15s - 1ms);
@@ -180,18 +194,13 @@ TEST(BenchListingTest, TheWaitIsGivenUpAtItsLimitWhileAListingIsUnderWay) {
     console->Answer(kListed);
     port->Close();
     CString answer;
-    ASSERT_TRUE(poll.Answered(answer));
+    ASSERT_TRUE(poll->Answered(answer));
     EXPECT_EQ(answer.str(), "");
     EXPECT_TRUE(port->GiveUpIfOver(timing->Now()));
 }
 
-TEST(BenchListingTest, AListingTakenAfterTheLimitEndsTheWaitWithoutTheDevice) {
-    auto timing = std::make_shared<FakeTiming>();
-    auto console = std::make_shared<FakeConsole>(timing, true);
-    BenchListing listing(console, timing);
-    const Clock::time_point begun = timing->Now();
-    auto port = listing.PortOf(std::make_shared<NoCommands>(), "usb:1-1", 15s);
-    Poll poll(port);
+TEST_F(BenchListingTest, AListingTakenAfterTheLimitEndsTheWaitWithoutTheDevice) {
+    StartPoll(15s);
     ASSERT_TRUE(console->WaitForStart(1));
     // Nobody asked in time: the listing itself ends the wait.
     timing->Set(begun + 16s);
@@ -206,39 +215,30 @@ TEST(BenchListingTest, AListingTakenAfterTheLimitEndsTheWaitWithoutTheDevice) {
     EXPECT_EQ(taken[0].taken, begun + 16s);
     port->Close();
     CString answer;
-    ASSERT_TRUE(poll.Answered(answer));
+    ASSERT_TRUE(poll->Answered(answer));
     EXPECT_EQ(answer.str(), "");
     EXPECT_TRUE(port->GiveUpIfOver(begun));
 }
 
-TEST(BenchListingTest, AListingTakenWithinTheLimitFindsTheDeviceHoweverLateItIsAsked) {
-    auto timing = std::make_shared<FakeTiming>();
-    auto console = std::make_shared<FakeConsole>(timing, true);
-    BenchListing listing(console, timing);
-    const Clock::time_point begun = timing->Now();
-    auto port = listing.PortOf(std::make_shared<NoCommands>(), "usb:1-1", 15s);
-    Poll poll(port);
+TEST_F(BenchListingTest, AListingTakenWithinTheLimitFindsTheDeviceHoweverLateItIsAsked) {
+    StartPoll(15s);
     ASSERT_TRUE(console->WaitForStart(1));
     timing->Set(begun + 15s - 1ms);
     console->Answer(kListed);
     CString answer;
-    ASSERT_TRUE(poll.Answered(answer));
+    ASSERT_TRUE(poll->Answered(answer));
     EXPECT_EQ(answer.str(), kListed.str());
     // The wait ended when that listing was taken.
     timing->Set(begun + 1h);
     EXPECT_FALSE(port->GiveUpIfOver(timing->Now()));
 }
 
-TEST(BenchListingTest, AWaitReadsOnlyAListingBegunAfterIt) {
-    auto timing = std::make_shared<FakeTiming>();
-    auto console = std::make_shared<FakeConsole>(timing, true);
-    BenchListing listing(console, timing);
+TEST_F(BenchListingTest, AWaitReadsOnlyAListingBegunAfterIt) {
     // The bench's own listing is under way when the device's wait begins: it may have seen the
     // port before a reboot.
     listing.Ask();
     ASSERT_TRUE(console->WaitForStart(1));
-    auto port = listing.PortOf(std::make_shared<NoCommands>(), "usb:1-1", std::nullopt);
-    Poll poll(port);
+    StartPoll(std::nullopt);
     console->Answer(kListed);
     ASSERT_TRUE(console->WaitForStart(2));
     const CString second =
@@ -246,24 +246,20 @@ TEST(BenchListingTest, AWaitReadsOnlyAListingBegunAfterIt) {
         "SMDKEXYNOS-            fastboot usb:1-2\n";
     console->Answer(second);
     CString answer;
-    ASSERT_TRUE(poll.Answered(answer));
+    ASSERT_TRUE(poll->Answered(answer));
     EXPECT_EQ(answer.str(), second.str());
     EXPECT_EQ(listing.Take().size(), 2u);
 }
 
-TEST(BenchListingTest, WithoutALimitAWaitIsNeverGivenUp) {
-    auto timing = std::make_shared<FakeTiming>();
-    auto console = std::make_shared<FakeConsole>(timing, true);
-    BenchListing listing(console, timing);
-    auto port = listing.PortOf(std::make_shared<NoCommands>(), "usb:1-1", std::nullopt);
-    Poll poll(port);
+TEST_F(BenchListingTest, WithoutALimitAWaitIsNeverGivenUp) {
+    StartPoll(std::nullopt);
     ASSERT_TRUE(console->WaitForStart(1));
     timing->Set(timing->Now() + 24h);
     EXPECT_FALSE(port->GiveUpIfOver(timing->Now()));
     port->Close();
     console->Answer("");
     CString answer;
-    ASSERT_TRUE(poll.Answered(answer));
+    ASSERT_TRUE(poll->Answered(answer));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The service bench (--all) as a user starts it, against several simulated devices. Each
 // device's commands are told apart in the simulator's one call log by their "-s usb:PATH".
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "tests/cli/cli_calls_posix.h"
 #include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using testing_support::Child;
+using testing_support::CtrlCAfter;
 using testing_support::EndsWith;
 using testing_support::FileText;
 using testing_support::InOrder;
@@ -25,6 +26,7 @@ using testing_support::kCli;
 using testing_support::kTerminalJob;
 using testing_support::RecordPipe;
 using testing_support::RunCli;
+using testing_support::StalledRun;
 using testing_support::UserFolderCopy;
 using Outcome = testing_support::ChildOutcome;
 
@@ -215,20 +217,16 @@ TEST(CliBenchTest, NoFastbootAnywhereIsSaidOnceWhileTheBenchWaits) {
 }
 
 TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {
-    UserFolderCopy folder("bench-interrupt");
-    folder.Scenario("device usb:1-1\nhang kernel 0.01\ndevice usb:1-2\nhang system 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    StalledRun run("bench-interrupt",
+                   "device usb:1-1\nhang kernel 0.01\ndevice usb:1-2\nhang system 0.01\n");
     Child cli({kCli[0], "--all", "--log", "logs"}, kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor("-s usb:1-1 flash kernel"));
-    ASSERT_TRUE(calls.WaitFor("-s usb:1-2 flash system"));
-    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(run.calls.WaitFor("-s usb:1-1 flash kernel"));
+    ASSERT_TRUE(CtrlCAfter(cli, run.calls, "-s usb:1-2 flash system"));
     ASSERT_TRUE(cli.ReadUntil("Stopping after the fastboot commands under way")) << cli.Output();
     // Both writes are still held at their ends: nothing can be reported yet.
     EXPECT_FALSE(Has(cli.Output(), "Interrupted")) << cli.Output();
 
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
@@ -241,12 +239,13 @@ TEST(CliBenchTest, CtrlCLetsEachWriteEndAndSaysWhereEachDeviceWasLeft) {
         "device was left in fastboot mode; run the recovery again.\n"))
         << outcome.output;
     // Neither hold was cut short, and nothing was sent after them.
-    EXPECT_TRUE(Has(holds.Text(), "kernel ") && Has(holds.Text(), "system ")) << holds.Text();
-    const std::string log = calls.Text();
+    EXPECT_TRUE(Has(run.holds.Text(), "kernel ") && Has(run.holds.Text(), "system "))
+        << run.holds.Text();
+    const std::string log = run.calls.Text();
     EXPECT_EQ(CallsOf(log, "usb:1-1"), DeviceCalls("usb:1-1", "flash kernel"));
     EXPECT_EQ(CallsOf(log, "usb:1-2"), DeviceCalls("usb:1-2", "flash system"));
     // Each transcript is complete up to its interrupted write and says where it was left.
-    const std::string transcript = FileText(folder.Root() / "logs" / "usb_1-1.log");
+    const std::string transcript = FileText(run.folder.Root() / "logs" / "usb_1-1.log");
     EXPECT_TRUE(Has(transcript, "$ fastboot\\fastboot -s usb:1-1 flash kernel")) << transcript;
     EXPECT_TRUE(Has(transcript, "verdict: FAILED\n")) << transcript;
     EXPECT_TRUE(EndsWith(transcript,

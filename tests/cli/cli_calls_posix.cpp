@@ -1,6 +1,8 @@
 // Starting the runner as a user does.
 #include "tests/cli/cli_calls_posix.h"
 
+#include <signal.h>
+
 namespace testing_support {
 
 const std::vector<std::string> kCli = {"./tavik-recovery-cli"};
@@ -9,6 +11,12 @@ const ChildOptions kTerminalJob{.ownGroup = true, .closed = {}};
 ChildOutcome RunCli(std::vector<std::string> args, const ChildOptions& options) {
     args.insert(args.begin(), kCli[0]);
     return RunChild(args, options);
+}
+
+::testing::AssertionResult CtrlCAfter(Child& cli, RecordPipe& calls, const std::string& call) {
+    ::testing::AssertionResult made = calls.WaitFor(call);
+    if (made) cli.SignalGroup(SIGINT);
+    return made;
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/record_pipe_posix.h"
 #include "tests/support/child_process_posix.h"
 
 namespace testing_support {
@@ -18,6 +19,8 @@ extern const ChildOptions kTerminalJob;
 
 // Runs the runner in the current directory.
 ChildOutcome RunCli(std::vector<std::string> args, const ChildOptions& options = {});
+// Presses Ctrl-C in the terminal of cli, started as kTerminalJob, once calls hold call.
+::testing::AssertionResult CtrlCAfter(Child& cli, RecordPipe& calls, const std::string& call);
 
 inline std::string Lines(std::initializer_list<const char*> lines) {
     std::string text;

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "tests/cli/cli_calls_posix.h"
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 
 namespace {
 
 using testing_support::Child;
-using testing_support::RecordPipe;
 using testing_support::RunCli;
+using testing_support::StalledRun;
 using testing_support::UserFolderCopy;
 
 struct ClaimCase {
@@ -31,17 +31,14 @@ class DeviceClaimTest : public ::testing::TestWithParam<ClaimCase> {};
 
 TEST_P(DeviceClaimTest, TheSecondRecoveryStartsNothingAndNamesTheFirst) {
     const ClaimCase& c = GetParam();
-    UserFolderCopy first(std::string("claim-first-") + c.name);
-    first.Scenario(c.first.back() == "--all" ? "device usb:1-1\nhang kernel 0.01\n"
-                                             : "hang kernel 0.01\n");
-    RecordPipe calls(first.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(first.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    const char* const scenario =
+        c.first.back() == "--all" ? "device usb:1-1\nhang kernel 0.01\n" : "hang kernel 0.01\n";
+    StalledRun run(std::string("claim-first-") + c.name, scenario);
     Child holder(c.first, testing_support::kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor("flash kernel"));
+    ASSERT_TRUE(run.calls.WaitFor("flash kernel"));
 
     // Another folder of its own: the claim is the machine's, not the folder's.
-    const std::filesystem::path firstRoot = first.Root();
+    const std::filesystem::path firstRoot = run.folder.Root();
     UserFolderCopy second(std::string("claim-second-") + c.name);
     const testing_support::ChildOutcome refused = RunCli({"--wait", "60"});
     EXPECT_EQ(refused.status, 2) << refused.output;
@@ -51,7 +48,7 @@ TEST_P(DeviceClaimTest, TheSecondRecoveryStartsNothingAndNamesTheFirst) {
                   "serial, so two recoveries would write to one device; nothing was flashed\n");
     EXPECT_EQ(second.CallLog(), "");
 
-    holds.Open();
+    run.holds.Open();
     // A bench waits for more devices until it is told to stop.
     if (c.first.back() == "--all") holder.SignalGroup(SIGINT);
     holder.Finish();

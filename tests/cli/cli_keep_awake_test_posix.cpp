@@ -9,16 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/record_pipe_posix.h"
-#include "tests/cli/user_folder_copy.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
 using testing_support::Child;
-using testing_support::RecordPipe;
-using testing_support::UserFolderCopy;
+using testing_support::StalledRun;
 
 // A bus of this test's own in the system bus's place, and a logind on it.
 class MockLogind {
@@ -80,16 +78,12 @@ TEST_P(KeepAwakeTest, FromConnectedToTheRunsEnd) {
     if (!logind.Ready()) GTEST_SKIP() << "needs dbus-daemon and python3-dbusmock";
     ASSERT_FALSE(Holds(MockLogind::Inhibitors()));
 
-    UserFolderCopy folder(std::string("keep-awake-") + GetParam().name);
-    folder.Scenario(GetParam().scenario);
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    StalledRun run(std::string("keep-awake-") + GetParam().name, GetParam().scenario);
     Child cli({"./tavik-recovery-cli", "--wait", "60"});
-    ASSERT_TRUE(calls.WaitFor(GetParam().heldAt));
+    ASSERT_TRUE(run.calls.WaitFor(GetParam().heldAt));
     EXPECT_EQ(Holds(MockLogind::Inhibitors()), GetParam().bAwake) << MockLogind::Inhibitors();
 
-    holds.Open();
+    run.holds.Open();
     // A held write ends the run as a stalled one does; the run's end is all that counts here.
     cli.Finish();
     // logind drops an inhibitor once its descriptor closes, which it learns on its own time.

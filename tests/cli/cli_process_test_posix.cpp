@@ -12,6 +12,7 @@
 
 #include "tests/cli/cli_calls_posix.h"
 #include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/wait_until.h"
@@ -20,7 +21,9 @@ namespace {
 
 using testing_support::Child;
 using testing_support::ChildOptions;
+using testing_support::CtrlCAfter;
 using testing_support::RecordPipe;
+using testing_support::StalledRun;
 using testing_support::UserFolderCopy;
 
 using Outcome = testing_support::ChildOutcome;
@@ -35,6 +38,8 @@ const std::string kKernelCall = "fastboot/fastboot flash kernel ./fastboot_image
 const std::string kCallsThroughKernel =
     kAllCalls.substr(0, kAllCalls.find(kKernelCall) + kKernelCall.size());
 const std::string kRebootCall = "fastboot/fastboot reboot\n";
+const std::string kCallsThroughReboot =
+    kAllCalls.substr(0, kAllCalls.find(kRebootCall) + kRebootCall.size());
 
 const char* const kStopping =
     "Stopping after the current fastboot command; press Ctrl-C again to end it and leave at "
@@ -48,21 +53,6 @@ bool OnlyPollsAfter(const std::string& log, const std::string& head) {
     }
     return true;
 }
-
-// The scenario stalls command, and holds.log keeps each stalled call at the end of its hold,
-// output still open, until the test opens it.
-struct StalledRun {
-    StalledRun(const std::string& name, const std::string& command)
-        : folder(name),
-          calls(folder.Root() / "fastboot" / "calls.log"),
-          holds(folder.Root() / "fastboot" / "holds.log") {
-        folder.Scenario("hang " + command + " 0.01\n");
-        calls.Open();
-    }
-    UserFolderCopy folder;
-    RecordPipe calls;
-    RecordPipe holds;
-};
 
 TEST(CliProcessTest, RecoversTheSimulatedDevice) {
     for (const char* style : {"new", "old"}) {
@@ -131,9 +121,7 @@ TEST(CliProcessTest, WaitAlsoRunsOutWhenTheDeviceDoesNotComeBackAfterItsReboot) 
                          "The device did not come back in fastboot mode within 1 second of its "
                          "reboot. Put it into fastboot mode again and run the recovery again.\n"))
         << outcome.output;
-    EXPECT_TRUE(OnlyPollsAfter(
-        folder.CallLog(), kAllCalls.substr(0, kAllCalls.find(kRebootCall) + kRebootCall.size())))
-        << folder.CallLog();
+    EXPECT_TRUE(OnlyPollsAfter(folder.CallLog(), kCallsThroughReboot)) << folder.CallLog();
 }
 
 TEST(CliProcessTest, CheckNamesAMissingImageAndFlashesNothing) {
@@ -182,10 +170,9 @@ TEST(CliProcessTest, BadOptionIsOneLineAndStatusTwo) {
 }
 
 TEST(CliProcessTest, CtrlCLetsTheWriteUnderWayEndAndSendsNothingMore) {
-    StalledRun run("interrupt-write", "kernel");
+    StalledRun run("interrupt-write", "hang kernel 0.01\n");
     Child cli(kCli, kTerminalJob);
-    ASSERT_TRUE(run.calls.WaitFor(kKernelCall));
-    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(CtrlCAfter(cli, run.calls, kKernelCall));
     ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
     // The write is still held at its end: nothing can be reported yet.
     EXPECT_EQ(cli.Output().find("Interrupted"), std::string::npos) << cli.Output();
@@ -205,10 +192,9 @@ TEST(CliProcessTest, CtrlCLetsTheWriteUnderWayEndAndSendsNothingMore) {
 }
 
 TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
-    StalledRun run("interrupt-twice", "kernel");
+    StalledRun run("interrupt-twice", "hang kernel 0.01\n");
     Child cli(kCli, kTerminalJob);
-    ASSERT_TRUE(run.calls.WaitFor(kKernelCall));
-    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(CtrlCAfter(cli, run.calls, kKernelCall));
     ASSERT_TRUE(cli.ReadUntil(kStopping)) << cli.Output();
     // The command before the kernel's closed its output before its exit, which may still be
     // under way.
@@ -244,10 +230,9 @@ TEST(CliProcessTest, SecondCtrlCEndsTheWriteAndLeavesAtOnce) {
 }
 
 TEST(CliProcessTest, CtrlCDuringTheFirstWaitLeavesAtOnce) {
-    StalledRun run("interrupt-wait", "devices");
+    StalledRun run("interrupt-wait", "hang devices 0.01\n");
     Child cli(kCli, kTerminalJob);
-    ASSERT_TRUE(run.calls.WaitFor(kPollCall));
-    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(CtrlCAfter(cli, run.calls, kPollCall));
     // The poll under way is held: a runner that waited for it would never end.
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 130);
@@ -267,8 +252,7 @@ TEST(CliProcessTest, CtrlCWhileTheDeviceRebootsLeavesAtOnce) {
     RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
     calls.Open();
     Child cli(kCli, kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor(kRebootCall + kPollCall));
-    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(CtrlCAfter(cli, calls, kRebootCall + kPollCall));
     const Outcome outcome = cli.Finish();
     EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
@@ -277,8 +261,7 @@ TEST(CliProcessTest, CtrlCWhileTheDeviceRebootsLeavesAtOnce) {
                          "finished, and the reboot that followed it. The device is rebooting; put "
                          "it into fastboot mode again and run the recovery again.\n"))
         << outcome.output;
-    const std::string head = kAllCalls.substr(0, kAllCalls.find(kRebootCall) + kRebootCall.size());
-    EXPECT_TRUE(OnlyPollsAfter(calls.Text(), head)) << calls.Text();
+    EXPECT_TRUE(OnlyPollsAfter(calls.Text(), kCallsThroughReboot)) << calls.Text();
 }
 
 // Stands in front of the simulator: a call that lacks a standard descriptor fails.

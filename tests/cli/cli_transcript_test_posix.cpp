@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/cli/cli_calls_posix.h"
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/as_nobody_posix.h"
 #include "tests/support/child_process_posix.h"
@@ -21,13 +21,14 @@
 namespace {
 
 using testing_support::Child;
+using testing_support::CtrlCAfter;
 using testing_support::EndsWith;
 using testing_support::FileText;
 using testing_support::kAllCalls;
 using testing_support::kCli;
 using testing_support::kTerminalJob;
-using testing_support::RecordPipe;
 using testing_support::RunCli;
+using testing_support::StalledRun;
 using testing_support::UserFolderCopy;
 using Outcome = testing_support::ChildOutcome;
 
@@ -154,16 +155,11 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliLogFromARemovedFolderTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Bench" : "Single"; });
 
 TEST(CliTranscriptTest, CtrlCLeavesItWholeUpToTheInterruptedCommand) {
-    UserFolderCopy folder("transcript-interrupt");
-    folder.Scenario("hang kernel 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    StalledRun run("transcript-interrupt", "hang kernel 0.01\n");
     Child cli({kCli[0], "--log", "run.txt"}, kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor("flash kernel"));
-    cli.SignalGroup(SIGINT);
+    ASSERT_TRUE(CtrlCAfter(cli, run.calls, "flash kernel"));
     ASSERT_TRUE(cli.ReadUntil("press Ctrl-C again")) << cli.Output();
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
     EXPECT_EQ(outcome.status, 130);
@@ -196,13 +192,9 @@ void PrintTo(const EndingSignalCase& c, std::ostream* out) { *out << c.name; }
 class EndingSignalTest : public ::testing::TestWithParam<EndingSignalCase> {};
 
 TEST_P(EndingSignalTest, LeavesTheEndingAndFastbootAtItsWrite) {
-    UserFolderCopy folder(std::string("transcript-") + GetParam().name);
-    folder.Scenario("hang kernel 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    StalledRun run(std::string("transcript-") + GetParam().name, "hang kernel 0.01\n");
     Child cli({kCli[0], "--log", "run.txt"}, kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor("flash kernel"));
+    ASSERT_TRUE(run.calls.WaitFor("flash kernel"));
     ASSERT_EQ(kill(cli.Pid(), GetParam().signal), 0);
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 130);
@@ -216,8 +208,8 @@ TEST_P(EndingSignalTest, LeavesTheEndingAndFastbootAtItsWrite) {
     EXPECT_TRUE(EndsWith(lines.back(), " " + ending)) << FileText("run.txt");
 
     // The write goes on without the runner: its hold is let go of and ends as it would have.
-    holds.Open();
-    EXPECT_TRUE(holds.WaitFor("kernel")) << "fastboot did not finish the write";
+    run.holds.Open();
+    EXPECT_TRUE(run.holds.WaitFor("kernel")) << "fastboot did not finish the write";
     EXPECT_TRUE(cli.WaitForLeftovers()) << "fastboot did not end on its own";
 }
 

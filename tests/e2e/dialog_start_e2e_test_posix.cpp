@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/e2e/x_session_posix.h"
 #include "tests/support/child_process_posix.h"
@@ -110,6 +110,17 @@ class DialogStart : public ::testing::Test {
             GTEST_SKIP() << "no X display: " << m_x->Problem() << ", and DISPLAY is not set";
         }
         if (!Xdotool({"version"})) GTEST_SKIP() << "xdotool cannot be run";
+    }
+
+    // Waits for app's message that refuses its folder, accepts it with Enter, and gives the
+    // folder chooser that follows.
+    static void ChooserAfterRefusal(Child& app, std::string& chooser) {
+        const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
+        ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
+        ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
+        Xdotool({"key", "--clearmodifiers", "Return"});
+        chooser = WaitForWindow(app.Pid(), kChooser, 60s);
+        ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
     }
 
     // Types text into the chooser's folder field, replacing what it holds, and accepts.
@@ -207,12 +218,8 @@ TEST_F(DialogStart, AFolderArgumentWithoutImagesIsRefusedInAWindowBeforeAnyRun) 
     fs::create_directories(home.Path() / "Downloads" / "fastboot");
     const fs::path folder = home.Path() / "Downloads";
     Child app({TAVIK_PROGRAM, folder.string()});
-    const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
-    ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
-    ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
-    Xdotool({"key", "--clearmodifiers", "Return"});
-    const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
-    ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
+    std::string chooser;
+    ASSERT_NO_FATAL_FAILURE(ChooserAfterRefusal(app, chooser));
     ASSERT_TRUE(Focus(chooser)) << "the folder chooser never had the keyboard";
     Xdotool({"key", "--clearmodifiers", "Escape"});
     const testing_support::ChildOutcome outcome = app.Finish();
@@ -235,12 +242,8 @@ TEST_F(DialogStart, AFolderMissingAnImageIsRefusedUntilItHoldsAllNine) {
     fs::remove(kernel);
     fs::remove(folder.Root() / "fastboot_images" / "SHA256SUMS");
     Child app({TAVIK_PROGRAM, folder.Root().string()});
-    const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
-    ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
-    ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
-    Xdotool({"key", "--clearmodifiers", "Return"});
-    const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
-    ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
+    std::string chooser;
+    ASSERT_NO_FATAL_FAILURE(ChooserAfterRefusal(app, chooser));
     fs::copy_file(fs::path(TAVIK_USER_FOLDER) / "fastboot_images" / "r58-kernel", kernel);
     ASSERT_NO_FATAL_FAILURE(Choose(chooser, folder.Root()));
     ASSERT_FALSE(Dialog(app, folder.Root()).empty());
@@ -269,12 +272,8 @@ TEST_F(DialogStart, TheImagesOwnFolderStandsForTheFolderThatHoldsIt) {
     {
         // Refused first, then the images' folder chosen.
         Child app({TAVIK_PROGRAM, (home.Path() / "Documents").string()});
-        const std::string message = WaitForWindow(app.Pid(), "^" + kTitle + "$", 60s);
-        ASSERT_FALSE(message.empty()) << "no message about the folder; output: " << app.Output();
-        ASSERT_TRUE(Focus(message)) << "the message never had the keyboard";
-        Xdotool({"key", "--clearmodifiers", "Return"});
-        const std::string chooser = WaitForWindow(app.Pid(), kChooser, 60s);
-        ASSERT_FALSE(chooser.empty()) << "no folder chooser after the message";
+        std::string chooser;
+        ASSERT_NO_FATAL_FAILURE(ChooserAfterRefusal(app, chooser));
         ASSERT_NO_FATAL_FAILURE(Choose(chooser, folder.Root() / "fastboot_images"));
         ASSERT_FALSE(Dialog(app, folder.Root()).empty());
         ASSERT_TRUE(EscapeEndsIt(app.Pid(), 60s));
@@ -378,18 +377,14 @@ TEST_F(DialogStart, AnUnwritableStateFolderLeavesTheRunGoingWithoutATranscript) 
 // on stderr and in the transcript, and fastboot finishes its write after the program has gone.
 TEST_F(DialogStart, SigtermDuringAWriteSaysWhereTheDeviceWasLeftAndLeavesTheWriteGoing) {
     USE_X_OR_SKIP();
-    testing_support::UserFolderCopy folder("e2e-sigterm");
+    testing_support::StalledRun run("e2e-sigterm", "hang kernel 0.01\n");
     ScratchHome home("sigterm");
-    folder.Scenario("hang kernel 0.01\n");
-    testing_support::RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    testing_support::RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
-    Child app({TAVIK_PROGRAM, folder.Root().string()});
-    const std::string dialog = Dialog(app, folder.Root());
+    Child app({TAVIK_PROGRAM, run.folder.Root().string()});
+    const std::string dialog = Dialog(app, run.folder.Root());
     ASSERT_FALSE(dialog.empty());
     ASSERT_TRUE(Focus(dialog)) << "the dialog never had the keyboard";
     Xdotool({"key", "--clearmodifiers", "Return"});
-    ASSERT_TRUE(calls.WaitFor("flash kernel")) << app.Output();
+    ASSERT_TRUE(run.calls.WaitFor("flash kernel")) << app.Output();
     ASSERT_EQ(kill(app.Pid(), SIGTERM), 0);
     const testing_support::ChildOutcome outcome = app.Finish();
     EXPECT_EQ(outcome.status, 130) << outcome.output;
@@ -408,8 +403,8 @@ TEST_F(DialogStart, SigtermDuringAWriteSaysWhereTheDeviceWasLeftAndLeavesTheWrit
         << transcript;
 
     // Its hold let go of only now, the write ends as it would have: fastboot records it.
-    holds.Open();
-    EXPECT_TRUE(holds.WaitFor("kernel")) << "fastboot did not finish the write";
+    run.holds.Open();
+    EXPECT_TRUE(run.holds.WaitFor("kernel")) << "fastboot did not finish the write";
 }
 
 // The desktop's clipboard manager keeps what was copied from the log once the program has left.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cwctype>
 #include <filesystem>
@@ -67,6 +68,15 @@ bool ButtonsEnabled(const AppSession& app, bool bStart, bool bDriver, bool bExit
            app.IsEnabled(IDCANCEL) == bExit;
 }
 
+// Waits for the run to end with strLog in the log, and for the buttons to be enabled again.
+void WaitForRunEnd(const AppSession& app, const std::string& strLog,
+                   std::chrono::milliseconds tLimit) {
+    ASSERT_TRUE(app.WaitForLog(strLog, tLimit)) << app.Text(IDC_LOG_EDIT);
+    ASSERT_TRUE(
+        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
+        << "the buttons were not enabled again";
+}
+
 TEST(RecoveryProgram, OpensWithItsTextsAndTheFocusInTheLog) {
     AppSession app("", "--ignored argument");  // the command line is not read
     ASSERT_TRUE(app.Opened());
@@ -102,10 +112,7 @@ TEST(RecoveryProgram, EnterRunsTheWholeRecoveryToCompleted) {
     EXPECT_FALSE(app.IsEnabled(IDC_INSTALL_DRIVER));
 
     const std::string strExpected = StepLines(10) + "Reboot device.\r\nCompleted.";
-    ASSERT_TRUE(app.WaitForLog(strExpected, 90s)) << app.Text(IDC_LOG_EDIT);
-    ASSERT_TRUE(
-        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
-        << "the buttons were not enabled again";
+    ASSERT_NO_FATAL_FAILURE(WaitForRunEnd(app, strExpected, 90s));
     EXPECT_EQ(app.Caption(), "Tavik QM Recovery Tool");
     // The run's own focus requests come from its threads and leave the focus where Start put it.
     EXPECT_EQ(app.FocusedControlId(), IDC_LOG_EDIT);
@@ -122,10 +129,7 @@ TEST(RecoveryProgram, FailedStepSkipsTheRestAndReportsTheFailure) {
     app.Click(IDOK);
 
     const std::string strExpected = StepLines(10) + "Error : Flashing failed.";
-    ASSERT_TRUE(app.WaitForLog(strExpected, 90s)) << app.Text(IDC_LOG_EDIT);
-    ASSERT_TRUE(
-        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
-        << "the buttons were not enabled again";
+    ASSERT_NO_FATAL_FAILURE(WaitForRunEnd(app, strExpected, 90s));
 
     // No command after the refused one, and no closing reboot.
     std::vector<std::string> expected = CallsThroughReboot();
@@ -144,10 +148,7 @@ TEST(RecoveryProgram, ImageThatDoesNotMatchItsManifestSendsNothingToTheDevice) {
     const std::string strExpected =
         "fastboot_images/bl/bl1.bin does not match its SHA-256 in fastboot_images/SHA256SUMS\r\n"
         "Error : Images not verified. Nothing was sent to the device.";
-    ASSERT_TRUE(app.WaitForLog(strExpected, 60s)) << app.Text(IDC_LOG_EDIT);
-    ASSERT_TRUE(
-        AppSession::WaitUntil([&] { return ButtonsEnabled(app, true, true, true); }, kWaitLimit))
-        << "the buttons were not enabled again";
+    ASSERT_NO_FATAL_FAILURE(WaitForRunEnd(app, strExpected, 60s));
     EXPECT_EQ(app.FileLines("fastboot\\calls.log"), std::vector<std::string>{})
         << "no flash, erase or reboot, not even a listing";
 }
