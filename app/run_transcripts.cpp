@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "cli/transcript.h"
 #include "cli/watched_runner.h"
 #include "platform/console.h"
+#include "platform/utc_stamp.h"
 
 namespace app {
 namespace {
@@ -30,20 +29,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPrefix = "run-";
 constexpr const char* kSuffix = ".log";
-
-std::string FileStamp(std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    const auto second = floor<seconds>(now);
-    const auto day = floor<days>(second);
-    const year_month_day date{day};
-    const hh_mm_ss<seconds> time{second - day};
-    std::ostringstream out;
-    out << std::setfill('0') << static_cast<int>(date.year()) << '-' << std::setw(2)
-        << static_cast<unsigned>(date.month()) << '-' << std::setw(2)
-        << static_cast<unsigned>(date.day()) << '-' << std::setw(2) << time.hours().count()
-        << std::setw(2) << time.minutes().count() << std::setw(2) << time.seconds().count();
-    return out.str();
-}
 
 // Makes folder and what is missing above it, each open to its owner only. On failure error
 // holds the reason of the step that failed.
@@ -266,7 +251,7 @@ fs::path NewTranscriptFile(const fs::path& folder, std::chrono::system_clock::ti
         error = "cannot make the folder '" + folder.string() + "': " + failure.message();
         return {};
     }
-    const std::string stamp = FileStamp(now);
+    const std::string stamp = platform::UtcFileStamp(now);
     for (int n = 1; n < 100; ++n) {
         const fs::path file =
             folder / (kPrefix + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + kSuffix);

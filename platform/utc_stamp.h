@@ -10,4 +10,7 @@ namespace platform {
 // "2026-12-16 05:10:00.123" with the date, else "05:10:00.123".
 std::string UtcStamp(std::chrono::system_clock::time_point at, bool bWithDate);
 
+// "2026-12-16-051000": a moment in a file's name, whose names then sort by time.
+std::string UtcFileStamp(std::chrono::system_clock::time_point at);
+
 }  // namespace platform
