@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/cli/cli_calls_posix.h"
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
@@ -31,13 +31,14 @@ namespace fs = std::filesystem;
 using testing_support::Child;
 using testing_support::EndsWith;
 using testing_support::FileText;
+using testing_support::HeldRun;
 using testing_support::kAllCalls;
 using testing_support::kCli;
 using testing_support::kTerminalJob;
 using testing_support::ProcessEntries;
-using testing_support::RecordPipe;
 using testing_support::RunChild;
 using testing_support::RunCli;
+using testing_support::StalledRun;
 using testing_support::UserFolderCopy;
 using testing_support::WaitUntil;
 using Outcome = testing_support::ChildOutcome;
@@ -111,22 +112,21 @@ class CliBenchComeBackTest : public ::testing::TestWithParam<ComeBackCase> {};
 
 TEST_P(CliBenchComeBackTest, ADeviceIsRecoveredOncePerPlugIn) {
     const ComeBackCase& c = GetParam();
-    UserFolderCopy folder(std::string("bench-come-back-") + c.name);
     // usb:2-1's first reboot is held until usb:1-1 has settled: the bench has a run under way
     // until then, so its wait cannot run out first, however slowly its listings come.
-    folder.Scenario(std::string("device usb:1-1\n") + c.scenario +
-                    "device usb:2-1\nhang reboot 0.01\n");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    HeldRun run(
+        std::string("bench-come-back-") + c.name,
+        std::string("device usb:1-1\n") + c.scenario + "device usb:2-1\nhang reboot 0.01\n");
     Child cli({kCli[0], "--all", "--wait", "2"});
     // Each wait in its own limit: the next device's comes a quarter of a minute after the run.
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
     ASSERT_TRUE(cli.ReadUntil(std::string("usb:1-1: ") + c.settled, c.times)) << cli.Output();
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     // A device left unflashed at a port is the session's to tell, in its status too.
     EXPECT_EQ(outcome.status, c.back ? 8 : 0) << outcome.output;
-    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 flash fwbl1"), c.runs) << outcome.output;
-    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 erase fat"), c.runs) << outcome.output;
+    EXPECT_EQ(Count(run.folder.CallLog(), "-s usb:1-1 flash fwbl1"), c.runs) << outcome.output;
+    EXPECT_EQ(Count(run.folder.CallLog(), "-s usb:1-1 erase fat"), c.runs) << outcome.output;
     // usb:2-1 completes too: reboots are not judged. It was taken with usb:1-1's first device.
     std::string completed = "  usb:1-1\n  usb:2-1\n";
     for (int run = 1; run < c.runs; ++run) completed += "  usb:1-1\n";
@@ -190,16 +190,41 @@ INSTANTIATE_TEST_SUITE_P(Verdict, CliBenchNoTranscriptTest, ::testing::Bool(),
 
 // ---- fault 3: a transcript that cannot be written ------------------------------------
 
+// usb:1-1's, in logs/.
+std::string FirstTranscript(const UserFolderCopy& folder) {
+    return (folder.Root() / "logs" / "usb_1-1.log").string();
+}
+
+// The bench with its transcripts in logs/, where every write to usb:1-1's fails as on a full
+// disk.
+Outcome RunBenchOnAFullDisk(const UserFolderCopy& folder) {
+    fs::create_directories(folder.Root() / "logs");
+    fs::create_symlink("/dev/full", FirstTranscript(folder));
+    return RunBench({"--all", "--wait", "1", "--log", "logs"});
+}
+
+const char* const kNoTmpfs = "no mount namespace to be had here (unshare -rm fails), so no tmpfs";
+
+bool MountNamespaceToBeHad() {
+    return RunChild({"/usr/bin/unshare", "-rm", "/bin/true"}).status == 0;
+}
+
+// Runs command in a mount namespace of its own, with the copy's logs/ a tmpfs of size;
+// command's $0 is the runner.
+Outcome RunOnTmpfsLogs(const UserFolderCopy& folder, const std::string& size,
+                       const std::string& command) {
+    fs::create_directories(folder.Root() / "logs");
+    return RunChild({"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
+                     "mount -t tmpfs -o size=" + size + " tmpfs logs && exec " + command, kCli[0]});
+}
+
 TEST(CliBenchFaultsTest, AFullDiskIsToldAtOnceInTheSummaryAndInTheStatus) {
     UserFolderCopy folder("bench-full-disk");
     folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
-    fs::create_directories(folder.Root() / "logs");
-    // Every write to it fails as on a full disk.
-    fs::create_symlink("/dev/full", folder.Root() / "logs" / "usb_1-1.log");
-    const Outcome outcome = RunBench({"--all", "--wait", "1", "--log", "logs"});
+    const Outcome outcome = RunBenchOnAFullDisk(folder);
     EXPECT_EQ(outcome.status, 6) << outcome.output;
     const std::string told =
-        "usb:1-1: the transcript '" + (folder.Root() / "logs" / "usb_1-1.log").string() +
+        "usb:1-1: the transcript '" + FirstTranscript(folder) +
         "' could not be written (No space left on device); the run goes on, and its transcript "
         "is incomplete.\n";
     const std::size_t at = outcome.output.find(told);
@@ -209,7 +234,7 @@ TEST(CliBenchFaultsTest, AFullDiskIsToldAtOnceInTheSummaryAndInTheStatus) {
     EXPECT_TRUE(EndsWith(outcome.output,
                          "Summary: 2 completed, 0 failed. 1 transcript is incomplete.\n"
                          "Completed (2):\n  usb:1-1\n      the transcript '" +
-                             (folder.Root() / "logs" / "usb_1-1.log").string() +
+                             FirstTranscript(folder) +
                              "' could not be written (No space left on device), so it is "
                              "incomplete\n  usb:1-2\n"))
         << outcome.output;
@@ -222,9 +247,7 @@ TEST(CliBenchFaultsTest, AFullDiskIsToldAtOnceInTheSummaryAndInTheStatus) {
 TEST(CliBenchFaultsTest, AFailedDevicesTranscriptNoteStandsBelowFastbootsLastLines) {
     UserFolderCopy folder("bench-full-disk-failed");
     folder.Scenario("device usb:1-1\nfail kernel\n");
-    fs::create_directories(folder.Root() / "logs");
-    fs::create_symlink("/dev/full", folder.Root() / "logs" / "usb_1-1.log");
-    const Outcome outcome = RunBench({"--all", "--wait", "1", "--log", "logs"});
+    const Outcome outcome = RunBenchOnAFullDisk(folder);
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_TRUE(Has(outcome.output,
                     "Summary: 0 completed, 1 failed. 1 transcript is incomplete.\n"
@@ -235,25 +258,19 @@ TEST(CliBenchFaultsTest, AFailedDevicesTranscriptNoteStandsBelowFastbootsLastLin
     EXPECT_TRUE(EndsWith(outcome.output,
                          "        fastboot: error: Command failed\n"
                          "      the transcript '" +
-                             (folder.Root() / "logs" / "usb_1-1.log").string() +
+                             FirstTranscript(folder) +
                              "' could not be written (No space left on device), so it is "
                              "incomplete\n"))
         << outcome.output;
 }
 
 TEST(CliBenchFaultsTest, ASmallTmpfsFillsUpMidRunAndEveryDeviceStillCompletes) {
-    if (RunChild({"/usr/bin/unshare", "-rm", "/bin/true"}).status != 0) {
-        GTEST_SKIP() << "no mount namespace to be had here (unshare -rm fails), so no tmpfs";
-    }
+    if (!MountNamespaceToBeHad()) GTEST_SKIP() << kNoTmpfs;
     UserFolderCopy folder("bench-tmpfs");
     folder.Scenario("device usb:1-1\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\n");
-    fs::create_directories(folder.Root() / "logs");
     // 8 KiB: each transcript's first page fits, the rest does not.
-    const Outcome outcome = RunChild(
-        {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
-         "mount -t tmpfs -o size=8k tmpfs logs && exec timeout -s KILL 120 \"$0\" --all --wait 1 "
-         "--log logs",
-         kCli[0]});
+    const Outcome outcome =
+        RunOnTmpfsLogs(folder, "8k", "timeout -s KILL 120 \"$0\" --all --wait 1 --log logs");
     EXPECT_EQ(outcome.status, 6) << outcome.output;
     EXPECT_TRUE(
         Has(outcome.output, "Summary: 2 completed, 0 failed. 2 transcripts are incomplete."))
@@ -280,17 +297,11 @@ TEST(CliBenchFaultsTest, SingleRunTellsAFullDiskAndSaysSoInItsStatus) {
 // On a terminal the step under way is drawn in place: the runner's word on the full disk takes
 // a line of its own, not the end of that step's line.
 TEST(CliBenchFaultsTest, SingleRunOnATerminalTellsAFullDiskOnALineOfItsOwn) {
-    if (RunChild({"/usr/bin/unshare", "-rm", "/bin/true"}).status != 0) {
-        GTEST_SKIP() << "no mount namespace to be had here (unshare -rm fails), so no tmpfs";
-    }
+    if (!MountNamespaceToBeHad()) GTEST_SKIP() << kNoTmpfs;
     UserFolderCopy folder("single-tmpfs-terminal");
-    fs::create_directories(folder.Root() / "logs");
     // 4 KiB: the transcript's first page fits, the run's whole transcript does not.
-    const Outcome outcome = RunChild(
-        {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
-         "mount -t tmpfs -o size=4k tmpfs logs && exec script -qfec \"timeout -s KILL 120 $0 "
-         "--log logs/run.log\" /dev/null",
-         kCli[0]});
+    const Outcome outcome = RunOnTmpfsLogs(
+        folder, "4k", "script -qfec \"timeout -s KILL 120 $0 --log logs/run.log\" /dev/null");
     EXPECT_EQ(outcome.status, 6) << outcome.output;
     const std::size_t at = outcome.output.find("tavik-recovery-cli: the transcript ");
     ASSERT_NE(at, std::string::npos) << outcome.output;
@@ -325,23 +336,20 @@ class CliBenchStalledListingTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CliBenchStalledListingTest, CtrlCAndWaitDoNotWaitForIt) {
     const bool ctrlC = GetParam();
-    UserFolderCopy folder(ctrlC ? "bench-stall-ctrl-c" : "bench-stall-wait");
-    folder.Scenario("device usb:1-1\nabsent 1000000\nhang devices 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    // Until this test opens it, the listing's hold cannot end.
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    // Until this test opens the holds, the listing's hold cannot end.
+    StalledRun run(ctrlC ? "bench-stall-ctrl-c" : "bench-stall-wait",
+                   "device usb:1-1\nabsent 1000000\nhang devices 0.01\n");
     std::vector<std::string> args = {kCli[0], "--all"};
     if (!ctrlC) args.insert(args.end(), {"--wait", "1"});
     Child cli(args, kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor("devices -l"));
+    ASSERT_TRUE(run.calls.WaitFor("devices -l"));
     if (ctrlC) cli.SignalGroup(SIGINT);
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, ctrlC ? 130 : 3) << outcome.output;
     // The runner left with the listing held, and ended it: it writes no record now.
-    holds.Open();
+    run.holds.Open();
     EXPECT_TRUE(cli.WaitForLeftovers()) << "what the runner left running did not end";
-    EXPECT_EQ(holds.Text(), "") << "the listing was not ended";
+    EXPECT_EQ(run.holds.Text(), "") << "the listing was not ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stall, CliBenchStalledListingTest, ::testing::Bool(),
@@ -350,18 +358,17 @@ INSTANTIATE_TEST_SUITE_P(Stall, CliBenchStalledListingTest, ::testing::Bool(),
 // ---- fault 6: everything let go --------------------------------------------------------
 
 TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) {
-    UserFolderCopy folder("bench-let-go");
     // usb:1-3's write is held until the end, so the bench is busy, and does not end, until this
     // test has seen the other two runs let go. Those two are plugged in once the counts are
     // taken: one boots its system, one never comes back.
     const std::string held = "device usb:1-3\nhang kernel 0.01\n";
     const std::string leaving =
         "device usb:1-1\nstay-away\ndevice usb:1-2\nreboot-absent 1000000\n";
-    folder.Scenario("device usb:1-1\nabsent 1000000\ndevice usb:1-2\nabsent 1000000\n" + held);
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    HeldRun run("bench-let-go",
+                "device usb:1-1\nabsent 1000000\ndevice usb:1-2\nabsent 1000000\n" + held);
     Child cli({kCli[0], "--all", "--wait", "8", "--log", "logs"}, kTerminalJob);
     // A plain file: usb:1-2's wait polls without pause, more than a pipe left unread holds.
-    ASSERT_TRUE(WaitUntil([&] { return Has(folder.CallLog(), "-s usb:1-3 flash kernel"); },
+    ASSERT_TRUE(WaitUntil([&] { return Has(run.folder.CallLog(), "-s usb:1-3 flash kernel"); },
                           "usb:1-3's kernel write"));
     // The fewest seen with usb:1-3's run alone: a listing's pipe comes and goes.
     int threads = INT_MAX, files = INT_MAX;
@@ -370,7 +377,7 @@ TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) 
         files = std::min(files, ProcessEntries(cli.Pid(), "fd"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    folder.ReplaceScenario(leaving + held);
+    run.folder.ReplaceScenario(leaving + held);
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
     ASSERT_TRUE(cli.ReadUntil("usb:1-2: The device did not come back")) << cli.Output();
     const auto back = [&](const char* what, int count) {
@@ -381,21 +388,18 @@ TEST(CliBenchFaultsTest, ThreadsAndOpenFilesGoBackToTheirCountOnceDevicesLeave) 
     ASSERT_TRUE(WaitUntil([&] { return back("fd", files); },
                           "open files back to " + std::to_string(files)));
     EXPECT_TRUE(Running(cli.Pid())) << "the bench ended before its runs let go";
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 1) << outcome.output;
 }
 
 TEST(CliBenchFaultsTest, NoFastbootChildHoldsATranscript) {
-    UserFolderCopy folder("bench-no-inherit");
-    folder.Scenario("device usb:1-1\nhang kernel 0.01\ndevice usb:1-2\nhang kernel 0.01\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    // Never opened: both kernel writes stay under way, both transcripts open.
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    // Its holds never opened: both kernel writes stay under way, both transcripts open.
+    StalledRun run("bench-no-inherit",
+                   "device usb:1-1\nhang kernel 0.01\ndevice usb:1-2\nhang kernel 0.01\n");
     Child cli({kCli[0], "--all", "--log", "logs"}, kTerminalJob);
-    ASSERT_TRUE(calls.WaitFor("-s usb:1-1 flash kernel"));
-    ASSERT_TRUE(calls.WaitFor("-s usb:1-2 flash kernel"));
+    ASSERT_TRUE(run.calls.WaitFor("-s usb:1-1 flash kernel"));
+    ASSERT_TRUE(run.calls.WaitFor("-s usb:1-2 flash kernel"));
     // Those two have logged their calls, so their exec has dropped what they were not to keep.
     // Any other child may be caught between its fork and its exec, with a copy of every
     // descriptor of the bench.
@@ -550,17 +554,15 @@ TEST(CliBenchFaultsTest, ADeviceNotBackInTimeIsGivenUpAndTheNextOneInItsPortReco
 // ---- a device plugged in too soon after a completed one --------------------------------
 
 TEST(CliBenchFaultsTest, ADevicePluggedInTooSoonIsNamedAndTheSessionDoesNotEndAsCompleted) {
-    UserFolderCopy folder("bench-too-soon");
     // usb:1-1's next device comes 4 s after the completed one left, usb:1-2's 11 s after;
     // usb:2-1's first reboot is held until both have been seen, so the bench runs until then.
-    folder.Scenario(
-        "device usb:1-1\nstay-away\nreplug 4 1\ndevice usb:1-2\nstay-away\nreplug 11 1\n"
-        "device usb:2-1\nhang reboot 0.01\n");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    HeldRun run("bench-too-soon",
+                "device usb:1-1\nstay-away\nreplug 4 1\ndevice usb:1-2\nstay-away\nreplug 11 1\n"
+                "device usb:2-1\nhang reboot 0.01\n");
     Child cli({kCli[0], "--all", "--wait", "2"});
     ASSERT_TRUE(cli.ReadUntil(std::string("usb:1-1: ") + kBackLine)) << cli.Output();
     ASSERT_TRUE(cli.ReadUntil("usb:1-2: Completed.", 2)) << cli.Output();
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 8) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,
@@ -569,8 +571,8 @@ TEST(CliBenchFaultsTest, ADevicePluggedInTooSoonIsNamedAndTheSessionDoesNotEndAs
                                      "Not flashed (1):\n  usb:1-1: ") +
                              kBackEnding + "\n"))
         << outcome.output;
-    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-1 flash fwbl1"), 1);
-    EXPECT_EQ(Count(folder.CallLog(), "-s usb:1-2 erase fat"), 2);
+    EXPECT_EQ(Count(run.folder.CallLog(), "-s usb:1-1 flash fwbl1"), 1);
+    EXPECT_EQ(Count(run.folder.CallLog(), "-s usb:1-2 erase fat"), 2);
 }
 
 // ---- a run's own device, listed otherwise after its reboot ----------------------------
@@ -593,29 +595,27 @@ TEST(CliBenchFaultsTest, ARunsOwnDeviceListedOfflineAfterItsRebootIsNotCalledLef
 // ---- decided: two benches, and a pipe whose reader is gone ------------------------------
 
 TEST(CliBenchFaultsTest, ASecondBenchOnTheSameFolderIsRefused) {
-    UserFolderCopy folder("bench-two");
     // The first bench's listing is held for as long as nobody reads holds.log, so it sends
     // nothing more while the second starts.
-    folder.Scenario("device usb:1-1\nhang devices 0.01\n");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    HeldRun run("bench-two", "device usb:1-1\nhang devices 0.01\n");
     Child first({kCli[0], "--all"}, kTerminalJob);
-    ASSERT_TRUE(WaitUntil([&] { return folder.CallLog() == "fastboot/fastboot devices -l\n"; },
+    ASSERT_TRUE(WaitUntil([&] { return run.folder.CallLog() == "fastboot/fastboot devices -l\n"; },
                           "the first bench's listing"))
-        << folder.CallLog();
+        << run.folder.CallLog();
     // The same folder by another name.
     const Outcome second =
-        RunBench({"-C", (folder.Root() / "fastboot" / "..").string(), "--all", "--wait", "1"});
+        RunBench({"-C", (run.folder.Root() / "fastboot" / "..").string(), "--all", "--wait", "1"});
     EXPECT_EQ(second.status, 2) << second.output;
     EXPECT_EQ(second.output,
-              "tavik-recovery-cli: tavik-recovery-cli --all in " + folder.Root().string() +
+              "tavik-recovery-cli: tavik-recovery-cli --all in " + run.folder.Root().string() +
                   " is recovering on this computer, and every Tavik QM answers to the same "
                   "serial, so two recoveries would write to one device; nothing was flashed\n");
-    EXPECT_EQ(folder.CallLog(), "fastboot/fastboot devices -l\n");
+    EXPECT_EQ(run.folder.CallLog(), "fastboot/fastboot devices -l\n");
     // Once the first has ended, a bench there is not held up.
     first.SignalGroup(SIGINT);
     EXPECT_EQ(first.Finish().status, 130);
-    std::filesystem::remove(folder.Root() / "fastboot" / "calls.log");
-    folder.Scenario("device usb:1-1\nreboot-absent 0\n");
+    std::filesystem::remove(run.folder.Root() / "fastboot" / "calls.log");
+    run.folder.Scenario("device usb:1-1\nreboot-absent 0\n");
     EXPECT_EQ(RunBench({"--all", "--wait", "1"}).status, 0);
 }
 
@@ -625,12 +625,10 @@ class CliBrokenPipeTest : public ::testing::TestWithParam<bool> {};
 // transcript, where the device was left.
 TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) {
     const bool all = GetParam();
-    UserFolderCopy folder(all ? "bench-tee" : "single-tee");
-    folder.Scenario("hang kernel 0.01\n");
-    // Until this test opens it, the kernel's write cannot end.
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    // Until this test opens the holds, the kernel's write cannot end.
+    HeldRun run(all ? "bench-tee" : "single-tee", "hang kernel 0.01\n");
     const std::string log = all ? "logs" : "run.log";
-    const fs::path transcript = folder.Root() / (all ? "logs/usb_1-1.log" : "run.log");
+    const fs::path transcript = run.folder.Root() / (all ? "logs/usb_1-1.log" : "run.log");
     Child shell({"/bin/sh", "-c",
                  std::string("\"$0\" ") + (all ? "--all " : "") + "--log " + log +
                      " | tee /dev/null >/dev/null",
@@ -638,7 +636,7 @@ TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) 
                 kTerminalJob);
     // Once the simulator has the call, fastboot runs in its own process group, out of the
     // terminal's reach: the transcript's line comes a moment before that.
-    ASSERT_TRUE(WaitUntil([&] { return Has(folder.CallLog(), " flash kernel "); },
+    ASSERT_TRUE(WaitUntil([&] { return Has(run.folder.CallLog(), " flash kernel "); },
                           "the kernel write to begin"));
     shell.SignalGroup(SIGINT);
     // The runner ends the step's line in its transcript once it has taken the Ctrl-C; the
@@ -647,7 +645,7 @@ TEST_P(CliBrokenPipeTest, CtrlCWhilePipedIntoTeeStillSaysWhereTheDeviceWasLeft) 
         WaitUntil([&] { return Has(FileText(transcript), " | [6 of 10] Flashing kernel.\n"); },
                   "the runner to take the Ctrl-C"))
         << FileText(transcript);
-    holds.Open();
+    run.holds.Open();
     // The prompt came back with the tee gone; what the user must read reaches standard error.
     const Outcome outcome = shell.Finish();
     EXPECT_TRUE(Has(outcome.output, all ? "Stopping after the fastboot commands under way"

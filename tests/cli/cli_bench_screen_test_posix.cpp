@@ -8,7 +8,7 @@
 
 #include "cli/bench_view.h"
 #include "tests/cli/cli_calls_posix.h"
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/rewrapping_terminal.h"
@@ -18,8 +18,8 @@ namespace {
 using testing_support::Child;
 using testing_support::ChildOptions;
 using testing_support::kCli;
-using testing_support::RecordPipe;
 using testing_support::RewrappingTerminal;
+using testing_support::StalledRun;
 using testing_support::UserFolderCopy;
 
 const std::string kHeads = "Port        Step                          State";
@@ -84,11 +84,7 @@ class CliBenchScreenTest : public testing::Test {
 };
 
 TEST_F(CliBenchScreenTest, TheTableShowsFromTheStartInPortOrderAndLeavesNoCopyOnAResize) {
-    UserFolderCopy folder("bench-screen");
-    folder.Scenario("device usb:1-10\nabsent 1000000\n");
-    RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    StalledRun run("bench-screen", "device usb:1-10\nabsent 1000000\n");
     Start({kCli[0], "--all"});
     // Before any device: the tally says what the bench waits for, below it the heads.
     ASSERT_TRUE(cli->ReadUntil(kHeads + "\r\n")) << cli->Output();
@@ -98,10 +94,10 @@ TEST_F(CliBenchScreenTest, TheTableShowsFromTheStartInPortOrderAndLeavesNoCopyOn
         << Text();
 
     // usb:1-2 is held at its system write while the others end.
-    folder.ReplaceScenario(
+    run.folder.ReplaceScenario(
         "device usb:1-10\nreboot-absent 0\ndevice usb:1-2\nreboot-absent 0\nhang system 0.01\n"
         "device usb:1-3\nreboot-absent 0\nfail kernel\n");
-    ASSERT_TRUE(calls.WaitFor("-s usb:1-2 flash system"));
+    ASSERT_TRUE(run.calls.WaitFor("-s usb:1-2 flash system"));
     const std::string tally = "1 working, 1 completed, 1 failed";
     const cli::BenchTable held{tally,
                                {{"usb:1-2", "[8 of 10] Flashing system", "writing"},
@@ -136,7 +132,7 @@ TEST_F(CliBenchScreenTest, TheTableShowsFromTheStartInPortOrderAndLeavesNoCopyOn
     // Ctrl-C: the write ends, and the table left says what the summary says.
     cli->SignalGroup(SIGINT);
     ASSERT_TRUE(cli->ReadUntil("Stopping after the fastboot commands under way")) << cli->Output();
-    holds.Open();
+    run.holds.Open();
     const testing_support::ChildOutcome outcome = cli->Finish();
     EXPECT_EQ(outcome.status, 130) << outcome.output;
     Show();

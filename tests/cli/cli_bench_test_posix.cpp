@@ -20,6 +20,7 @@ using testing_support::Child;
 using testing_support::CtrlCAfter;
 using testing_support::EndsWith;
 using testing_support::FileText;
+using testing_support::HeldRun;
 using testing_support::InOrder;
 using testing_support::kAllCalls;
 using testing_support::kCli;
@@ -173,22 +174,21 @@ TEST(CliBenchTest, DeviceThisUserMayNotOpenIsNamedOnceAndLeftAlone) {
 // Left alone while listed otherwise, then taken once in fastboot mode: it was recovered, so the
 // summary does not call it left alone.
 TEST(CliBenchTest, ADeviceLeftAloneAndThenListedInFastbootModeIsRecoveredAndNotCalledLeftAlone) {
-    UserFolderCopy folder("bench-alone-then-taken");
     // usb:2-1's first reboot is held until usb:1-1 has completed, so the bench cannot end first.
     const std::string busy = "device usb:2-1\nhang reboot 0.01\n";
-    folder.Scenario(std::string("device usb:1-1\nstate unauthorized\n") + kStaysListed + busy);
-    RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    HeldRun run("bench-alone-then-taken",
+                std::string("device usb:1-1\nstate unauthorized\n") + kStaysListed + busy);
     Child cli({kCli[0], "--all", "--wait", kWait});
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: a Tavik QM listed as \"unauthorized\"")) << cli.Output();
-    folder.ReplaceScenario(std::string("device usb:1-1\n") + kStaysListed + busy);
+    run.folder.ReplaceScenario(std::string("device usb:1-1\n") + kStaysListed + busy);
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.")) << cli.Output();
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,
                          "Summary: 2 completed, 0 failed.\nCompleted (2):\n  usb:2-1\n  usb:1-1\n"))
         << outcome.output;
-    EXPECT_EQ(CallsOf(folder.CallLog(), "usb:1-1"), DeviceCalls("usb:1-1"));
+    EXPECT_EQ(CallsOf(run.folder.CallLog(), "usb:1-1"), DeviceCalls("usb:1-1"));
 }
 
 TEST(CliBenchTest, WaitRunsOutWhenNoDeviceAppears) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/cli/cli_calls_posix.h"
-#include "tests/cli/record_pipe_posix.h"
+#include "tests/cli/stalled_run_posix.h"
 #include "tests/cli/user_folder_copy.h"
 #include "tests/support/child_process_posix.h"
 #include "tests/support/file_text.h"
@@ -100,16 +100,12 @@ TEST(CliImagesTest, WithoutAManifestAMissingOrEmptyImageSendsNothing) {
 // The image replaced while the device reboots after its first step, as a copy from elsewhere
 // does: the run fails before fwbl1, names the file, and sends nothing more.
 TEST(CliImagesTest, AnImageReplacedDuringTheRunNeverReachesTheDevice) {
-    UserFolderCopy folder("images-replaced");
-    folder.Scenario("hang reboot 0.01\n");
-    testing_support::RecordPipe calls(folder.Root() / "fastboot" / "calls.log");
-    testing_support::RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
-    calls.Open();
+    testing_support::StalledRun run("images-replaced", "hang reboot 0.01\n");
     testing_support::Child cli({"./tavik-recovery-cli", "--wait", "60"});
-    ASSERT_TRUE(calls.WaitFor("reboot"));
+    ASSERT_TRUE(run.calls.WaitFor("reboot"));
     std::ofstream("fastboot_images/bl/bl1.bin.new", std::ios::binary) << "another version";
     std::filesystem::rename("fastboot_images/bl/bl1.bin.new", "fastboot_images/bl/bl1.bin");
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_TRUE(EndsWith(outcome.output,
@@ -117,8 +113,9 @@ TEST(CliImagesTest, AnImageReplacedDuringTheRunNeverReachesTheDevice) {
                          "fastboot_images/bl/bl1.bin changed since it was checked\n"
                          "Error : Flashing failed.\n"))
         << outcome.output;
-    EXPECT_EQ(calls.Text().find("flash fwbl1"), std::string::npos) << calls.Text();
-    EXPECT_EQ(calls.Text().rfind("reboot"), calls.Text().find("reboot")) << "a second reboot";
+    EXPECT_EQ(run.calls.Text().find("flash fwbl1"), std::string::npos) << run.calls.Text();
+    EXPECT_EQ(run.calls.Text().rfind("reboot"), run.calls.Text().find("reboot"))
+        << "a second reboot";
 }
 
 TEST(CliImagesTest, CheckVerifiesTheManifestAndNamesEveryProblem) {
@@ -296,36 +293,34 @@ TEST(CliImagesTest, BenchTranscriptsSayWhenTheImagesWereCheckedForEveryDevice) {
 // replaced. The device plugged in next gets nothing at all, its run refused as it begins; the
 // one whose run began before is held to the check at that image's step.
 TEST(CliImagesTest, BenchDevicesAfterAnImageWasReplacedGetNothingOfTheReplacement) {
-    UserFolderCopy folder("images-bench-replaced");
     // usb:1-3 waits in its first reboot until the test lets it go, so that the session goes on.
     const std::string devices =
         "device usb:1-1\nreboot-absent 0\ndevice usb:1-3\nreboot-absent 0\nhang reboot 0\n"
         "device usb:1-2\nreboot-absent 0\n";
-    folder.Scenario(devices + "absent 1000000\n");
-    testing_support::RecordPipe holds(folder.Root() / "fastboot" / "holds.log");
+    testing_support::HeldRun run("images-bench-replaced", devices + "absent 1000000\n");
     testing_support::Child cli({"./tavik-recovery-cli", "--all", "--wait", "1", "--log", "logs"});
     ASSERT_TRUE(cli.ReadUntil("usb:1-1: Completed.\n")) << cli.Output();
     std::ofstream("fastboot_images/r58-system.img.new", std::ios::binary) << "another version";
     std::filesystem::rename("fastboot_images/r58-system.img.new", "fastboot_images/r58-system.img");
-    folder.ReplaceScenario(devices);
+    run.folder.ReplaceScenario(devices);
     ASSERT_TRUE(cli.ReadUntil("usb:1-2: Error : ")) << cli.Output();
-    holds.Open();
+    run.holds.Open();
     const Outcome outcome = cli.Finish();
     EXPECT_EQ(outcome.status, 1) << outcome.output;
 
-    const std::string calls = folder.CallLog();
+    const std::string calls = run.folder.CallLog();
     EXPECT_EQ(CallsOf(calls, "usb:1-2"), "") << calls;
     EXPECT_FALSE(Has(CallsOf(calls, "usb:1-3"), " flash system ")) << calls;
     EXPECT_TRUE(Has(CallsOf(calls, "usb:1-1"), " flash system ")) << calls;
     const std::string changed = "fastboot_images/r58-system.img changed since it was checked\n";
     EXPECT_TRUE(
-        InOrder(TranscriptOf(folder, "usb:1-2"), {"| " + changed, "| " + kNotVerified + "\n"}))
-        << TranscriptOf(folder, "usb:1-2");
-    EXPECT_FALSE(Has(TranscriptOf(folder, "usb:1-2"), kBenchChecked));
-    EXPECT_TRUE(InOrder(TranscriptOf(folder, "usb:1-3"),
+        InOrder(TranscriptOf(run.folder, "usb:1-2"), {"| " + changed, "| " + kNotVerified + "\n"}))
+        << TranscriptOf(run.folder, "usb:1-2");
+    EXPECT_FALSE(Has(TranscriptOf(run.folder, "usb:1-2"), kBenchChecked));
+    EXPECT_TRUE(InOrder(TranscriptOf(run.folder, "usb:1-3"),
                         {std::string(kBenchUnchanged), "| [8 of 10] Flashing system",
                          "| " + changed, "| Error : Flashing failed.\n"}))
-        << TranscriptOf(folder, "usb:1-3");
+        << TranscriptOf(run.folder, "usb:1-3");
     EXPECT_TRUE(Has(outcome.output, "Summary: 1 completed, 2 failed.\nCompleted (1):\n  usb:1-1\n"))
         << outcome.output;
     EXPECT_TRUE(Has(outcome.output, "\n  usb:1-2: failed\n")) << outcome.output;

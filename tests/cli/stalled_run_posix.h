@@ -1,6 +1,6 @@
-// A copy of the user folder whose simulator stalls a command. Its calls are piped and open, so
-// each call is an event; its holds are piped and not yet open, so a stalled call stays at the end
-// of its hold, output still open, until the test opens them.
+// Copies of the user folder whose simulator stalls a command. Their holds are piped and not yet
+// open, so a stalled call stays at the end of its hold, output still open, until the test opens
+// them.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 
 namespace testing_support {
 
+// Its calls are piped and open, so each call is an event.
 struct StalledRun {
     // scenario: the simulator's, with the "hang" line of each command to stall.
     StalledRun(const std::string& name, const std::string& scenario)
@@ -21,6 +22,17 @@ struct StalledRun {
     }
     UserFolderCopy folder;
     RecordPipe calls;
+    RecordPipe holds;
+};
+
+// Its calls stay a plain file, for folder.CallLog() to read whole.
+struct HeldRun {
+    // scenario: as StalledRun's.
+    HeldRun(const std::string& name, const std::string& scenario)
+        : folder(name), holds(folder.Root() / "fastboot" / "holds.log") {
+        folder.Scenario(scenario);
+    }
+    UserFolderCopy folder;
     RecordPipe holds;
 };
 
