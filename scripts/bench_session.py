@@ -74,6 +74,18 @@ def not_back_ending(wait):
             "into fastboot mode again to have it recovered from step 1")
 
 
+def peak_memory(pid):
+    """The process's peak resident memory so far in kB (VmHWM), 0 once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 class Unit:
     """One device plugged into a port: what it does and what the bench must say of it."""
 
@@ -300,8 +312,10 @@ class Session:
         selector.register(bench.stdout, selectors.EVENT_READ)
         ends = begun + self.args.minutes * 60
         ended = False
+        own_peak = 0
         while not ended:
             now = time.monotonic()
+            own_peak = max(own_peak, peak_memory(bench.pid))
             if not self.closing and now >= ends:
                 # No more plug-ins; the devices there are taken away as the bench settles them.
                 self.closing = True
@@ -331,11 +345,11 @@ class Session:
         _, code, usage = os.wait4(bench.pid, 0)
         bench.returncode = os.waitstatus_to_exitcode(code)
         lasted = time.monotonic() - begun
-        return self.check(output, bench.returncode, lasted, usage)
+        return self.check(output, bench.returncode, lasted, usage, own_peak)
 
     # ---- the check ----------------------------------------------------------------------
 
-    def check(self, output, status, lasted, usage):
+    def check(self, output, status, lasted, usage, own_peak):
         problems = []
         wait = self.args.wait
         text = "\n".join(output)
@@ -413,7 +427,9 @@ class Session:
         print(f"listings: {listings}, {listings / lasted:.2f} a second")
         print(f"bench and its fastboot children: {usage.ru_utime + usage.ru_stime:.1f} s of CPU "
               f"({100 * (usage.ru_utime + usage.ru_stime) / lasted:.1f} % of a core), "
-              f"largest peak memory {usage.ru_maxrss / 1024:.1f} MB")
+              f"largest peak memory {usage.ru_maxrss / 1024:.1f} MB (a simulated fastboot's, "
+              f"when larger than the bench's own)")
+        print(f"the bench's own peak memory: {own_peak / 1024:.1f} MB")
         print(f"exit status: {status} (called for: {true_status})")
         for problem in problems:
             print("MISMATCH: " + problem)
