@@ -49,7 +49,7 @@ const char* const kDialogUsage =
     "without the images is refused in a window, and it asks.\n"
     "Each run's transcript is kept in $XDG_STATE_HOME/tavik-recovery/\n"
     "(~/.local/state/tavik-recovery/), and named below the log at the run's end.\n"
-    "A SIGHUP or SIGTERM during a run (a logout) says where the device was left and\n"
+    "A SIGHUP, SIGTERM or Ctrl-C during a run says where the device was left and\n"
     "leaves with status 130, fastboot finishing its write.\n"
     "Without a desktop, use tavik-recovery-cli.\n";
 

@@ -36,13 +36,14 @@ void OnEnding(int signal) {
 
 void OnBrokenPipe(int) {}
 
-void CatchEndingSignals() {
+void CatchEndingSignals(bool bInterruptEnds) {
     struct sigaction action {};
     action.sa_handler = OnEnding;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    if (bInterruptEnds) sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void CatchInterrupt() {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
-    CatchEndingSignals();
+    CatchEndingSignals(false);
 }
 
 int CatchEnding(const char* strProgram) {
@@ -90,7 +91,8 @@ int CatchEnding(const char* strProgram) {
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
     g_program = strProgram;
     g_endingPipe = ends[1];
-    CatchEndingSignals();
+    // A program without a brake to put on ends at a terminal's Ctrl-C as at a logout.
+    CatchEndingSignals(true);
     return ends[0];
 }
 
@@ -99,8 +101,9 @@ int InterruptCount() { return g_interrupts; }
 bool ConsoleClosing() { return g_ending != 0; }
 
 std::string ClosingCause() {
-    return g_ending == SIGHUP ? std::string("the terminal hung up (SIGHUP)")
-                              : std::string(g_program) + " was told to end (SIGTERM)";
+    if (g_ending == SIGHUP) return "the terminal hung up (SIGHUP)";
+    if (g_ending == SIGINT) return "Ctrl-C reached " + std::string(g_program) + " (SIGINT)";
+    return std::string(g_program) + " was told to end (SIGTERM)";
 }
 
 void EndChildPrograms() {

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-// From now on a SIGHUP or a SIGTERM marks the console closing (ConsoleClosing), ClosingCause
-// naming strProgram ("the dialog") as the one told to end, and makes the returned descriptor
-// readable, as a Unix signal may be handed to an event loop. -1, the signals left as they
-// were, when no pipe can be had.
+// From now on a SIGHUP, a SIGTERM or a terminal's SIGINT marks the console closing
+// (ConsoleClosing), ClosingCause naming strProgram ("the dialog") as the one told to end, and
+// makes the returned descriptor readable, as a Unix signal may be handed to an event loop. -1,
+// the signals left as they were, when no pipe can be had.
 int CatchEnding(const char* strProgram);
 
 }  // namespace platform

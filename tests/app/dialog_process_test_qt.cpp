@@ -87,9 +87,14 @@ class RecoveringDialog {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         setenv(kShownEnv, m_shown.c_str(), 1);
         setenv(kStateEnv, m_state.c_str(), 1);
-        m_child = std::make_unique<Child>(std::vector<std::string>{
-            fs::read_symlink("/proc/self/exe").string(),
-            std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
+        // A group of its own, as a terminal's foreground job, so that a Ctrl-C reaches it alone.
+        testing_support::ChildOptions options;
+        options.ownGroup = true;
+        m_child = std::make_unique<Child>(
+            std::vector<std::string>{
+                fs::read_symlink("/proc/self/exe").string(),
+                std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+            options);
         unsetenv(kShownEnv);
         unsetenv(kStateEnv);
     }
@@ -118,12 +123,13 @@ class RecoveringDialog {
         return;                                                    \
     }
 
-// A logout's SIGHUP and a shutdown's SIGTERM end the dialog as they end the runner: the log
-// box, the transcript and stderr say where the device was left, and fastboot, in a process
-// group of its own, finishes the write it was given.
+// A logout's SIGHUP, a shutdown's SIGTERM and the Ctrl-C of the terminal it was started from
+// end the dialog as they end the runner: the log box, the transcript and stderr say where the
+// device was left, and fastboot, in a process group of its own, finishes the write it was given.
 struct EndingSignalCase {
     const char* name;
     int signal;
+    bool wholeGroup;  // sent to the dialog's process group, as a terminal sends its Ctrl-C
     const char* cause;
 };
 
@@ -136,7 +142,11 @@ TEST_P(DialogEndingSignalTest, SaysWhereTheDeviceWasLeftAndLeavesFastbootAtItsWr
     StalledRun run(std::string("dialog-ending-") + GetParam().name, "hang kernel 0.01\n");
     RecoveringDialog dialog(run.folder);
     ASSERT_TRUE(run.calls.WaitFor("flash kernel")) << dialog.Process().Output();
-    ASSERT_EQ(kill(dialog.Process().Pid(), GetParam().signal), 0);
+    if (GetParam().wholeGroup) {
+        dialog.Process().SignalGroup(GetParam().signal);
+    } else {
+        ASSERT_EQ(kill(dialog.Process().Pid(), GetParam().signal), 0);
+    }
     const testing_support::ChildOutcome outcome = dialog.Process().Finish();
     EXPECT_EQ(outcome.status, 130) << outcome.output;
 
@@ -154,8 +164,10 @@ TEST_P(DialogEndingSignalTest, SaysWhereTheDeviceWasLeftAndLeavesFastbootAtItsWr
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, DialogEndingSignalTest,
-    ::testing::Values(EndingSignalCase{"sigterm", SIGTERM, "the dialog was told to end (SIGTERM)"},
-                      EndingSignalCase{"sighup", SIGHUP, "the terminal hung up (SIGHUP)"}),
+    ::testing::Values(
+        EndingSignalCase{"sigterm", SIGTERM, false, "the dialog was told to end (SIGTERM)"},
+        EndingSignalCase{"sighup", SIGHUP, false, "the terminal hung up (SIGHUP)"},
+        EndingSignalCase{"ctrl_c", SIGINT, true, "Ctrl-C reached the dialog (SIGINT)"}),
     [](const ::testing::TestParamInfo<EndingSignalCase>& info) {
         return std::string(info.param.name);
     });
